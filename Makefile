@@ -1,0 +1,48 @@
+# The two commands of the README: `make run` and `make test`. Both install what is missing first.
+BUILD_DIR ?= build
+SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps configure build run test test-default test-sanitize fuzz bench clean format
+
+all: build
+
+deps:
+	@tools/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j$(JOBS)
+
+# The window is not there yet: until it is, `make run` shows what the command line offers.
+run: build
+	@$(BUILD_DIR)/bin/orlenta-cli --help
+
+test: test-default test-sanitize
+
+test-default: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
+
+# The tag readers and writers once more under AddressSanitizer and UBSan.
+test-sanitize: deps
+	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DORLENTA_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(SANITIZE_DIR) -j$(JOBS)
+	@cd $(SANITIZE_DIR) && ctest --output-on-failure -j$(JOBS) -L sanitize
+
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLENTA_FUZZ=ON -DORLENTA_TESTS=OFF >/dev/null
+	@cmake --build $(FUZZ_DIR) -j$(JOBS)
+	@tools/run-fuzzers.sh $(FUZZ_DIR)
+
+bench: build
+	@tools/run-benchmarks.sh $(BUILD_DIR)
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QStringList>
+
+// The verbs of orlenta-cli. Each takes the arguments after its name and returns the exit status.
+namespace Cli {
+
+int runDump(const QStringList &arguments);
+int runSet(const QStringList &arguments);
+
+} // namespace Cli

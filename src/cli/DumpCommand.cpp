@@ -1,0 +1,72 @@
+#include "CliSupport.h"
+#include "Commands.h"
+#include "TagJson.h"
+
+#include "tags/id3v1/TagID3v1.h"
+
+#include <QJsonDocument>
+
+namespace Cli {
+namespace {
+
+void printText(const QString &path, const TTagID3v1 &id3v1)
+{
+    QTextStream &stream = out();
+    stream << path << '\n';
+    if (id3v1.TagExists())
+        id3v1.WriteToConsole(stream, consoleWidth());
+    else
+        stream << "No ID3v1 tag.\n";
+    stream << '\n';
+}
+
+void printJson(const QString &path, const TTagID3v1 &id3v1)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("file"), path);
+    object.insert(QStringLiteral("id3v1"), id3v1Json(id3v1));
+    out() << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
+}
+
+} // namespace
+
+int runDump(const QStringList &arguments)
+{
+    bool json = false;
+    QStringList files;
+    bool optionsEnded = false;
+    for (const QString &argument : arguments) {
+        if (!optionsEnded && argument == u"--json") {
+            json = true;
+        } else if (!optionsEnded && argument == u"--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && argument.startsWith(u"--")) {
+            printError(QStringLiteral("dump: unknown option \"%1\"").arg(argument));
+            return UsageError;
+        } else {
+            files.append(argument);
+        }
+    }
+    if (files.isEmpty()) {
+        printError(QStringLiteral("dump: no files given (usage: orlenta-cli dump [--json] FILE...)"));
+        return UsageError;
+    }
+
+    FailureList failures;
+    for (const QString &path : files) {
+        if (const auto reason = whyNotReadable(path)) {
+            failures.add(path, *reason);
+            continue;
+        }
+        TTagID3v1 id3v1;
+        id3v1.LoadFromFile(path);
+        if (json)
+            printJson(path, id3v1);
+        else
+            printText(path, id3v1);
+    }
+    out().flush();
+    return failures.finish(files.size());
+}
+
+} // namespace Cli

@@ -1,0 +1,61 @@
+#include "CliSupport.h"
+#include "Commands.h"
+
+#include <QCoreApplication>
+
+#include <array>
+
+namespace {
+
+struct Verb
+{
+    const char *name;
+    int (*run)(const QStringList &);
+    const char *usage;
+};
+
+const std::array verbs = {
+    Verb{"dump", Cli::runDump,
+         "dump [--json] FILE...\n"
+         "      Shows the tags of each file; --json prints one JSON object per line."},
+    Verb{"set", Cli::runSet,
+         "set --tag id3v1 FILE... FIELD=VALUE...\n"
+         "      Sets fields (title, artist, album, comment, year, track, genre) and saves."},
+};
+
+void printUsage(QTextStream &stream)
+{
+    stream << "Usage: orlenta-cli COMMAND [OPTIONS] ...\n\n"
+              "Reads and edits the tags of MP3, Ogg, FLAC and WAV files.\n\nCommands:\n";
+    for (const Verb &verb : verbs)
+        stream << "  " << verb.usage << '\n';
+    stream << "\n  --help  Shows this text.\n";
+    stream.flush();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.isEmpty()) {
+        printUsage(Cli::err());
+        return Cli::UsageError;
+    }
+    const QString verbName = arguments.takeFirst();
+    if (verbName == u"--help" || verbName == u"-h" || verbName == u"help") {
+        printUsage(Cli::out());
+        return 0;
+    }
+    for (const Verb &verb : verbs) {
+        if (verbName == QLatin1StringView(verb.name)) {
+            const int status = verb.run(arguments);
+            Cli::out().flush();
+            Cli::err().flush();
+            return status;
+        }
+    }
+    Cli::printError(QStringLiteral("unknown command \"%1\" (see orlenta-cli --help)").arg(verbName));
+    return Cli::UsageError;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "tags/TagBase.h"
+
+#include <QByteArray>
+
+// The fixed 128-byte ID3v1 record at the end of a file, as ID3v1.0 (30-byte comment) or ID3v1.1
+// (28-byte comment, then a zero byte and the track number).
+class TTagID3v1 : public TTagBase
+{
+public:
+    static constexpr qint64 RecordSize = 128;
+    static constexpr int TextFieldLength = 30;
+    static constexpr int CommentLengthV11 = 28;
+
+    TTagID3v1();
+
+    void Assign(const TTagBase &source) override;
+    void Clear() override;
+
+    // True when the record carries a track number, or a track number is set.
+    bool ID3v11() const { return m_id3v11 || GetTrackNo() != 0; }
+
+    // The field as text: the texts as stored, track, year and genre index as decimal numbers.
+    QString GetStringValue(TQuickDataField field) const;
+    QString GetTagDescription() const override;
+
+    // The texts keep their first 30 characters (the comment its first 28).
+    void SetAlbum(const QString &value) override;
+    void SetArtist(const QString &value) override;
+    void SetComment(const QString &value) override;
+    void SetTitle(const QString &value) override;
+    void SetTrackNo(quint32 value) override;
+
+    bool LoadFromStream(QIODevice &stream) override;
+    bool SaveToStream(QIODevice &stream) override;
+
+    void WriteToConsole(QTextStream &out, int width) const override;
+
+    // The record this tag would write, or an empty array with the reason in `error`.
+    QByteArray BuildRecord(QString *error = nullptr) const;
+
+private:
+    bool m_id3v11 = false;
+};
