@@ -1,0 +1,59 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace TestSupport {
+
+std::optional<QString> corpusDir()
+{
+    const QString dir = qEnvironmentVariable("ORLENTA_CORPUS_DIR");
+    if (dir.isEmpty() || !QDir(dir).exists())
+        return std::nullopt;
+    return QDir(dir).absolutePath();
+}
+
+QString testDataPath(const QString &relative)
+{
+    return qEnvironmentVariable("ORLENTA_TEST_DATA") + u'/' + relative;
+}
+
+QString cliPath()
+{
+    return qEnvironmentVariable("ORLENTA_CLI");
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QStringList corpusFiles()
+{
+    QStringList files;
+    const auto dir = corpusDir();
+    if (!dir)
+        return files;
+    QDirIterator it(*dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.endsWith(QStringLiteral(".md")))
+            files.append(path);
+    }
+    files.sort();
+    return files;
+}
+
+} // namespace TestSupport

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <optional>
+
+// Helpers shared by the test programs.
+namespace TestSupport {
+
+// The shared corpus of real audio files, or nothing when this checkout has none (a user's clone).
+// Tests that need it call GTEST_SKIP() with a message when it is absent.
+std::optional<QString> corpusDir();
+
+// Fixtures of tests/data.
+QString testDataPath(const QString &relative);
+
+// The orlenta-cli program of this build.
+QString cliPath();
+
+QByteArray readFile(const QString &path);
+void writeFile(const QString &path, const QByteArray &bytes);
+
+// Every file under the corpus, sorted, excluding the catalogue.
+QStringList corpusFiles();
+
+} // namespace TestSupport
