@@ -1,0 +1,145 @@
+#include "common/TestSupport.h"
+#include "tags/id3v1/TagID3v1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+struct CliRun
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+CliRun runCli(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(TestSupport::cliPath(), arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+class CliTest : public ::testing::Test
+{
+protected:
+    QString makeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        TestSupport::writeFile(path, bytes);
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+    const QByteArray m_audio = QByteArray(3000, '\x55');
+};
+
+TEST_F(CliTest, SetWritesOnlyTheRecordAndDumpReadsItBack)
+{
+    const QString path = makeFile(QStringLiteral("a song.mp3"), m_audio);
+    CliRun run = runCli({"set", "--tag", "id3v1", path, "title=Grüße aus Köln", "artist=Band", "year=1999", "track=3",
+                      "genre=rock", "comment=" + QString(40, u'c')});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+
+    const QByteArray bytes = TestSupport::readFile(path);
+    ASSERT_EQ(bytes.size(), m_audio.size() + 128);
+    EXPECT_EQ(bytes.left(m_audio.size()), m_audio);
+
+    // Saving again with the same values changes nothing and does not grow the file.
+    run = runCli({"set", "--tag", "id3v1", path, "artist=Band"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(TestSupport::readFile(path), bytes);
+
+    run = runCli({"dump", "--json", path});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    EXPECT_EQ(object.value("file").toString(), path);
+    const QJsonObject id3v1 = object.value("id3v1").toObject();
+    EXPECT_TRUE(id3v1.value("exists").toBool());
+    EXPECT_EQ(id3v1.value("description").toString(), QStringLiteral("ID3v1.1"));
+    EXPECT_EQ(id3v1.value("title").toString(), QStringLiteral("Grüße aus Köln"));
+    EXPECT_EQ(id3v1.value("comment").toString(), QString(28, u'c'));
+    EXPECT_EQ(id3v1.value("year").toInt(), 1999);
+    EXPECT_EQ(id3v1.value("track").toInt(), 3);
+    EXPECT_EQ(id3v1.value("genre").toInt(), 17);
+    EXPECT_EQ(id3v1.value("genreString").toString(), QStringLiteral("Rock"));
+
+    run = runCli({"dump", path});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Title    Grüße aus Köln"))) << run.out.toStdString();
+}
+
+TEST_F(CliTest, BadAssignmentsChangeNoFile)
+{
+    const QString path = makeFile(QStringLiteral("song.mp3"), m_audio);
+    struct Case
+    {
+        QStringList arguments;
+        const char *message;
+    };
+    const QList<Case> cases = {
+        {{"title=x", "colour=red"}, "unknown field \"colour\""},
+        {{"year=nineteen"}, "year \"nineteen\" is not a number"},
+        {{"track=300"}, "track \"300\" is not a number from 0 to 255"},
+        {{"genre=Polkaa"}, "genre \"Polkaa\""},
+    };
+    for (const Case &c : cases) {
+        const CliRun run = runCli(QStringList({"set", "--tag", "id3v1", path}) + c.arguments);
+        EXPECT_EQ(run.status, 2) << c.message;
+        EXPECT_TRUE(run.err.contains(QLatin1StringView(c.message))) << run.err.toStdString();
+        EXPECT_EQ(run.err.count(u'\n'), 1) << "one line: " << run.err.toStdString();
+    }
+    EXPECT_EQ(TestSupport::readFile(path), m_audio);
+    EXPECT_EQ(runCli({"set", path, "title=x"}).status, 2); // no --tag
+    EXPECT_EQ(runCli({"frobnicate"}).status, 2);
+}
+
+TEST_F(CliTest, RunGoesOnAfterFailingFilesAndReportsThem)
+{
+    const QString good = makeFile(QStringLiteral("good.mp3"), m_audio);
+    const QString tiny = makeFile(QStringLiteral("tiny.mp3"), "tiny");
+    const QString missing = m_dir.filePath(QStringLiteral("missing.mp3"));
+    const QString folder = m_dir.filePath(QStringLiteral("folder.mp3"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+
+    const CliRun run = runCli({"set", "--tag", "id3v1", missing, folder, tiny, good, "title=Done"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(missing + QStringLiteral(": no such file"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(folder + QStringLiteral(": is a directory"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(tiny + QStringLiteral(": The file is shorter"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("3 of 4 files failed")));
+    EXPECT_FALSE(QFile::exists(missing));
+    EXPECT_EQ(TestSupport::readFile(tiny), QByteArray("tiny"));
+
+    TTagID3v1 tag;
+    ASSERT_TRUE(tag.LoadFromFile(good));
+    EXPECT_EQ(tag.GetTitle(), QStringLiteral("Done"));
+
+    const CliRun dump = runCli({"dump", "--json", missing, good});
+    EXPECT_EQ(dump.status, 1);
+    EXPECT_EQ(dump.out.count(u'\n'), 1);
+}
+
+TEST_F(CliTest, ReadOnlyFileIsReportedAndLeftAlone)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "running as root: file permissions do not stop root from writing";
+    const QString path = makeFile(QStringLiteral("locked.mp3"), m_audio);
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner));
+    const CliRun run = runCli({"set", "--tag", "id3v1", path, "title=x"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("cannot be written"))) << run.err.toStdString();
+    EXPECT_EQ(TestSupport::readFile(path), m_audio);
+}
+
+} // namespace
