@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -132,13 +133,25 @@ TEST_F(CliTest, RunGoesOnAfterFailingFilesAndReportsThem)
 
 TEST_F(CliTest, ReadOnlyFileIsReportedAndLeftAlone)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "running as root: file permissions do not stop root from writing";
     const QString path = makeFile(QStringLiteral("locked.mp3"), m_audio);
-    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner));
-    const CliRun run = runCli({"set", "--tag", "id3v1", path, "title=x"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.err.contains(QStringLiteral("cannot be written"))) << run.err.toStdString();
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QStringList arguments{"set", "--tag", "id3v1", path, "title=x"};
+    QString program = TestSupport::cliPath();
+    if (geteuid() == 0) {
+        // Permissions do not stop root: run the command as an unprivileged user instead.
+        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            GTEST_SKIP() << "running as root without setpriv: cannot make a file unwritable";
+        ASSERT_TRUE(QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                            | QFile::ReadOther | QFile::ExeOther));
+        arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + arguments;
+        program = QStringLiteral("setpriv");
+    }
+    QProcess process;
+    process.start(program, arguments);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(path + QStringLiteral(": cannot be written"))) << err.toStdString();
     EXPECT_EQ(TestSupport::readFile(path), m_audio);
 }
 
