@@ -28,7 +28,7 @@ void printError(const QString &message)
 
 int consoleWidth()
 {
-    winsize size{};
+    winsize size {};
     if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
         return size.ws_col;
     return 80;

@@ -15,12 +15,12 @@ struct Verb
 };
 
 const std::array verbs = {
-    Verb{"dump", Cli::runDump,
-         "dump [--json] FILE...\n"
-         "      Shows the tags of each file; --json prints one JSON object per line."},
-    Verb{"set", Cli::runSet,
-         "set --tag id3v1 FILE... FIELD=VALUE...\n"
-         "      Sets fields (title, artist, album, comment, year, track, genre) and saves."},
+    Verb {"dump", Cli::runDump,
+        "dump [--json] FILE...\n"
+        "      Shows the tags of each file; --json prints one JSON object per line."},
+    Verb {"set", Cli::runSet,
+        "set --tag id3v1 FILE... FIELD=VALUE...\n"
+        "      Sets fields (title, artist, album, comment, year, track, genre) and saves."},
 };
 
 void printUsage(QTextStream &stream)

@@ -173,7 +173,8 @@ QString decode(QByteArrayView bytes, const QByteArray &codePage)
     const bool holesAllowed = isWindows1252(name);
     const QByteArray utf8 = convert(cd, bytes, [holesAllowed](QByteArray &out, QByteArrayView rest) {
         const uchar byte = static_cast<uchar>(rest.front());
-        appendUtf8(out, holesAllowed && isWindows1252Hole(byte) ? char32_t(byte) : char32_t(QChar::ReplacementCharacter));
+        appendUtf8(
+            out, holesAllowed && isWindows1252Hole(byte) ? char32_t(byte) : char32_t(QChar::ReplacementCharacter));
         return qsizetype(1);
     });
     return QString::fromUtf8(utf8);

@@ -45,8 +45,8 @@ enum TQuickDataCategory {
 };
 
 TDisplayTable &VorbisFileFormatNames(); // in TVorbisFileFormat order
-TDisplayTable &CategoryNames();         // in TQuickDataCategory order
-TDisplayTable &DataFieldNames();        // in TQuickDataField order
+TDisplayTable &CategoryNames(); // in TQuickDataCategory order
+TDisplayTable &DataFieldNames(); // in TQuickDataField order
 
 // Display name of a field, as the data-field table currently says.
 QString DataFieldName(TQuickDataField field);

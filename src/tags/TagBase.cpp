@@ -39,16 +39,46 @@ void TTagBase::Clear()
     m_changeHistory.clear();
 }
 
-QString TTagBase::GetAlbum() const { return m_album; }
-QString TTagBase::GetArtist() const { return m_artist; }
-QString TTagBase::GetFilename() const { return m_filename; }
-quint8 TTagBase::GetGenre() const { return m_genre; }
-QString TTagBase::GetGenreString() const { return GenreName(GetGenre()); }
-QString TTagBase::GetTagDescription() const { return QStringLiteral("?"); }
-QString TTagBase::GetTitle() const { return m_title; }
-quint32 TTagBase::GetTrackCount() const { return m_trackCount; }
-quint32 TTagBase::GetTrackNo() const { return m_trackNo; }
-quint32 TTagBase::GetYear() const { return m_year; }
+QString TTagBase::GetAlbum() const
+{
+    return m_album;
+}
+QString TTagBase::GetArtist() const
+{
+    return m_artist;
+}
+QString TTagBase::GetFilename() const
+{
+    return m_filename;
+}
+quint8 TTagBase::GetGenre() const
+{
+    return m_genre;
+}
+QString TTagBase::GetGenreString() const
+{
+    return GenreName(GetGenre());
+}
+QString TTagBase::GetTagDescription() const
+{
+    return QStringLiteral("?");
+}
+QString TTagBase::GetTitle() const
+{
+    return m_title;
+}
+quint32 TTagBase::GetTrackCount() const
+{
+    return m_trackCount;
+}
+quint32 TTagBase::GetTrackNo() const
+{
+    return m_trackNo;
+}
+quint32 TTagBase::GetYear() const
+{
+    return m_year;
+}
 
 QString TTagBase::GetTrackString() const
 {
@@ -57,14 +87,38 @@ QString TTagBase::GetTrackString() const
     return count == 0 ? number : number + u'/' + QString::number(count);
 }
 
-void TTagBase::SetAlbum(const QString &value) { setIfChanged(m_album, value); }
-void TTagBase::SetArtist(const QString &value) { setIfChanged(m_artist, value); }
-void TTagBase::SetComment(const QString &value) { setIfChanged(m_comment, value); }
-void TTagBase::SetGenre(quint8 value) { setIfChanged(m_genre, value); }
-void TTagBase::SetTitle(const QString &value) { setIfChanged(m_title, value); }
-void TTagBase::SetTrackCount(quint32 value) { m_trackCount = value; }
-void TTagBase::SetTrackNo(quint32 value) { setIfChanged(m_trackNo, value); }
-void TTagBase::SetYear(quint32 value) { setIfChanged(m_year, value); }
+void TTagBase::SetAlbum(const QString &value)
+{
+    setIfChanged(m_album, value);
+}
+void TTagBase::SetArtist(const QString &value)
+{
+    setIfChanged(m_artist, value);
+}
+void TTagBase::SetComment(const QString &value)
+{
+    setIfChanged(m_comment, value);
+}
+void TTagBase::SetGenre(quint8 value)
+{
+    setIfChanged(m_genre, value);
+}
+void TTagBase::SetTitle(const QString &value)
+{
+    setIfChanged(m_title, value);
+}
+void TTagBase::SetTrackCount(quint32 value)
+{
+    m_trackCount = value;
+}
+void TTagBase::SetTrackNo(quint32 value)
+{
+    setIfChanged(m_trackNo, value);
+}
+void TTagBase::SetYear(quint32 value)
+{
+    setIfChanged(m_year, value);
+}
 
 void TTagBase::SetGenreString(const QString &value)
 {
@@ -96,8 +150,14 @@ void TTagBase::SetTrackString(const QString &value)
     apply(QStringView(value).mid(slash + 1), m_trackCount);
 }
 
-bool TTagBase::LoadFromStream(QIODevice &) { return false; }
-bool TTagBase::SaveToStream(QIODevice &) { return false; }
+bool TTagBase::LoadFromStream(QIODevice &)
+{
+    return false;
+}
+bool TTagBase::SaveToStream(QIODevice &)
+{
+    return false;
+}
 
 bool TTagBase::LoadFromFile(const QString &fileName)
 {
@@ -128,9 +188,8 @@ bool TTagBase::SaveToFile(const QString &fileName)
             return true;
         if (m_lastError.isEmpty()) {
             m_lastError = file.error() != QFileDevice::NoError
-                              ? QStringLiteral("Cannot write to \"%1\": %2").arg(fileName, file.errorString())
-                              : QStringLiteral("The %1 tag could not be written to \"%2\".")
-                                    .arg(GetTagDescription(), fileName);
+                ? QStringLiteral("Cannot write to \"%1\": %2").arg(fileName, file.errorString())
+                : QStringLiteral("The %1 tag could not be written to \"%2\".").arg(GetTagDescription(), fileName);
         }
         return false;
     } catch (const Exception &error) {
@@ -239,8 +298,8 @@ void TTagBase::WriteToConsole(QTextStream &out, int) const
     out << "This should never happen. BAD tag implementation!\n";
 }
 
-void TTagBase::WriteConsoleBlock(QTextStream &out, int width, const QString &heading,
-                                 const QList<std::pair<QString, QString>> &values)
+void TTagBase::WriteConsoleBlock(
+    QTextStream &out, int width, const QString &heading, const QList<std::pair<QString, QString>> &values)
 {
     const QString title = QStringLiteral("[ ") + heading + QStringLiteral(" ]");
     const qsizetype indent = std::max<qsizetype>(0, (width - title.size()) / 2);

@@ -108,8 +108,8 @@ protected:
     void setLastError(const QString &message) { m_lastError = message; }
 
     // "[ heading ]" centred in `width`, then one "name  value" line per pair.
-    static void WriteConsoleBlock(QTextStream &out, int width, const QString &heading,
-                                  const QList<std::pair<QString, QString>> &values);
+    static void WriteConsoleBlock(
+        QTextStream &out, int width, const QString &heading, const QList<std::pair<QString, QString>> &values);
 
     QString m_album;
     QString m_artist;

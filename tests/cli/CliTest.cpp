@@ -28,7 +28,7 @@ CliRun runCli(const QStringList &arguments)
     process.start(TestSupport::cliPath(), arguments);
     EXPECT_TRUE(process.waitForFinished(60000));
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+        QString::fromUtf8(process.readAllStandardError())};
 }
 
 class CliTest : public ::testing::Test
@@ -49,7 +49,7 @@ TEST_F(CliTest, SetWritesOnlyTheRecordAndDumpReadsItBack)
 {
     const QString path = makeFile(QStringLiteral("a song.mp3"), m_audio);
     CliRun run = runCli({"set", "--tag", "id3v1", path, "title=Grüße aus Köln", "artist=Band", "year=1999", "track=3",
-                      "genre=rock", "comment=" + QString(40, u'c')});
+        "genre=rock", "comment=" + QString(40, u'c')});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
 
     const QByteArray bytes = TestSupport::readFile(path);
@@ -135,15 +135,15 @@ TEST_F(CliTest, ReadOnlyFileIsReportedAndLeftAlone)
 {
     const QString path = makeFile(QStringLiteral("locked.mp3"), m_audio);
     ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    QStringList arguments{"set", "--tag", "id3v1", path, "title=x"};
+    QStringList arguments {"set", "--tag", "id3v1", path, "title=x"};
     QString program = TestSupport::cliPath();
     if (geteuid() == 0) {
         // Permissions do not stop root: run the command as an unprivileged user instead.
         if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
             GTEST_SKIP() << "running as root without setpriv: cannot make a file unwritable";
-        ASSERT_TRUE(QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                            | QFile::ReadOther | QFile::ExeOther));
-        arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + arguments;
+        ASSERT_TRUE(QFile::setPermissions(
+            m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        arguments = QStringList {"--reuid=65534", "--regid=65534", "--clear-groups", program} + arguments;
         program = QStringLiteral("setpriv");
     }
     QProcess process;

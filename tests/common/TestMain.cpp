@@ -30,7 +30,8 @@ int main(int argc, char **argv)
     qputenv("XDG_CACHE_HOME", root + "/.cache");
     qputenv("XDG_RUNTIME_DIR", root + "/runtime");
     QDir().mkpath(home.filePath(QStringLiteral("runtime")));
-    QFile::setPermissions(home.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(
+        home.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     setDefault("ORLENTA_CORPUS_DIR", ORLENTA_CORPUS_DIR_DEFAULT);
     setDefault("ORLENTA_TEST_DATA", ORLENTA_TEST_DATA_DIR);

@@ -19,7 +19,7 @@ TEST_F(CodePageTest, Windows1252RoundTripsEveryByte)
     const QString text = CodePage::fromLegacy(all);
     ASSERT_EQ(text.size(), all.size());
     EXPECT_EQ(text.at(0x80 - 1), QChar(0x20AC)); // euro sign
-    EXPECT_EQ(text.at(0xE9 - 1), QChar(0xE9));   // e acute
+    EXPECT_EQ(text.at(0xE9 - 1), QChar(0xE9)); // e acute
     // The bytes Windows-1252 leaves undefined decode to the C1 controls of the same value.
     for (int hole : {0x81, 0x8D, 0x8F, 0x90, 0x9D})
         EXPECT_EQ(text.at(hole - 1).unicode(), hole) << hole;

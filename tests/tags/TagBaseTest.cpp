@@ -1,5 +1,5 @@
-#include "platform/Exceptions.h"
 #include "tags/TagBase.h"
+#include "platform/Exceptions.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -71,7 +71,7 @@ TEST(TagBaseTest, GenreNamesAndFallbacks)
         quint8 genre;
         const char *name;
     };
-    for (const Case &c : {Case{147, "SynthPop"}, Case{148, "Other"}, Case{255, "Other"}, Case{17, "Rock"}}) {
+    for (const Case &c : {Case {147, "SynthPop"}, Case {148, "Other"}, Case {255, "Other"}, Case {17, "Rock"}}) {
         tag.SetGenre(c.genre);
         EXPECT_EQ(tag.GetGenreString(), QLatin1StringView(c.name)) << int(c.genre);
     }
@@ -146,8 +146,9 @@ TEST(TagBaseTest, CopyAssignClearAndDebugLines)
 
     QStringList lines;
     assigned.ToDebugLines(lines);
-    EXPECT_EQ(lines, (QStringList{"tagexists=true", "title=T", "artist=A", "album=", "comment=", "trackno=3",
-                                  "year=2001", "genre=9"}));
+    EXPECT_EQ(lines,
+        (QStringList {
+            "tagexists=true", "title=T", "artist=A", "album=", "comment=", "trackno=3", "year=2001", "genre=9"}));
 
     assigned.Clear();
     EXPECT_FALSE(assigned.TagExists());
@@ -155,7 +156,7 @@ TEST(TagBaseTest, CopyAssignClearAndDebugLines)
     EXPECT_EQ(assigned.GetGenre(), 9); // Clear keeps the genre
     lines.clear();
     assigned.ToDebugLines(lines);
-    EXPECT_EQ(lines, QStringList{"tagexists=false"});
+    EXPECT_EQ(lines, QStringList {"tagexists=false"});
 }
 
 TEST(TagBaseTest, SaveWithoutTagNeverOpensTheFile)

@@ -31,8 +31,8 @@ QString decodeField(QByteArrayView field)
 }
 
 // Copies `text` in the legacy code page into its field, or explains why it does not fit.
-bool putField(QByteArray &record, qsizetype offset, qsizetype length, const QString &text, const char *name,
-              QString *error)
+bool putField(
+    QByteArray &record, qsizetype offset, qsizetype length, const QString &text, const char *name, QString *error)
 {
     const QByteArray bytes = CodePage::toLegacy(text);
     if (bytes.size() > length) {
@@ -92,10 +92,22 @@ QString TTagID3v1::GetTagDescription() const
     return ID3v11() ? QStringLiteral("ID3v1.1") : QStringLiteral("ID3v1.0");
 }
 
-void TTagID3v1::SetAlbum(const QString &value) { TTagBase::SetAlbum(value.left(TextFieldLength)); }
-void TTagID3v1::SetArtist(const QString &value) { TTagBase::SetArtist(value.left(TextFieldLength)); }
-void TTagID3v1::SetComment(const QString &value) { TTagBase::SetComment(value.left(CommentLengthV11)); }
-void TTagID3v1::SetTitle(const QString &value) { TTagBase::SetTitle(value.left(TextFieldLength)); }
+void TTagID3v1::SetAlbum(const QString &value)
+{
+    TTagBase::SetAlbum(value.left(TextFieldLength));
+}
+void TTagID3v1::SetArtist(const QString &value)
+{
+    TTagBase::SetArtist(value.left(TextFieldLength));
+}
+void TTagID3v1::SetComment(const QString &value)
+{
+    TTagBase::SetComment(value.left(CommentLengthV11));
+}
+void TTagID3v1::SetTitle(const QString &value)
+{
+    TTagBase::SetTitle(value.left(TextFieldLength));
+}
 
 void TTagID3v1::SetTrackNo(quint32 value)
 {

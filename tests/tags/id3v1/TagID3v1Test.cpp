@@ -1,6 +1,6 @@
+#include "tags/id3v1/TagID3v1.h"
 #include "common/TestSupport.h"
 #include "platform/CodePage.h"
-#include "tags/id3v1/TagID3v1.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -19,10 +19,10 @@ QByteArray field(const QByteArray &text, int length)
 
 // A raw record: the 30 comment bytes include bytes 125 and 126 of the ID3v1.1 layout.
 QByteArray record(const QByteArray &title, const QByteArray &artist, const QByteArray &album, const QByteArray &year,
-                  const QByteArray &comment30, quint8 genre)
+    const QByteArray &comment30, quint8 genre)
 {
-    QByteArray bytes = "TAG" + field(title, 30) + field(artist, 30) + field(album, 30) + field(year, 4)
-                       + field(comment30, 30);
+    QByteArray bytes
+        = "TAG" + field(title, 30) + field(artist, 30) + field(album, 30) + field(year, 4) + field(comment30, 30);
     bytes.append(char(genre));
     return bytes;
 }
@@ -61,7 +61,8 @@ protected:
 TEST_F(ID3v1Test, ReadsBothVariants)
 {
     TTagID3v1 tag;
-    ASSERT_TRUE(load(tag, audio(500) + record("Title", "Artist", "Album", "1999", QByteArray(28, 'c') + '\0' + '\5', 17)));
+    ASSERT_TRUE(
+        load(tag, audio(500) + record("Title", "Artist", "Album", "1999", QByteArray(28, 'c') + '\0' + '\5', 17)));
     EXPECT_TRUE(tag.TagExists());
     EXPECT_FALSE(tag.Changed());
     EXPECT_EQ(tag.GetTagDescription(), QStringLiteral("ID3v1.1"));
