@@ -30,7 +30,7 @@ test-default: build
 # The tag readers and writers once more under AddressSanitizer and UBSan.
 test-sanitize: deps
 	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DORLENTA_SANITIZE=ON -DORLENTA_TESTS=ON $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(SANITIZE_DIR) -j$(JOBS)
+	@cmake --build $(SANITIZE_DIR) -j$(JOBS) --target orlenta_sanitize_targets
 	@cd $(SANITIZE_DIR) && ctest --output-on-failure -j$(JOBS) -L sanitize
 
 fuzz: deps
