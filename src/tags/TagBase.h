@@ -87,6 +87,12 @@ public:
     void SetValueByLetter(QStringView letter, const QString &value);
     void SetValueByField(TQuickDataField field, const QString &value);
 
+    // File-name patterns ("<A>\<B>\<K>. <T>"; "\" and "/" are folder boundaries). SolvePattern
+    // builds a name from this tag's values, uncleaned; SolveFilename sets the values that the
+    // pattern's placeholders cover in `fileName` (its extension ignored) through the setters.
+    QString SolvePattern(const QString &pattern) const;
+    void SolveFilename(const QString &fileName, const QString &pattern);
+
     // Writes a heading and the tag's values as text, for the command line.
     virtual void WriteToConsole(QTextStream &out, int width) const;
 

@@ -1,0 +1,36 @@
+#include "FilenameCleaning.h"
+
+#include <string>
+
+namespace FilenameCleaning {
+
+QString CleanFilepath(const QString &path, bool removeInvalidChars)
+{
+    static constexpr char16_t invalid[] = u"<>\":*/";
+    static constexpr char16_t lookAlike[] = u"()'-#-";
+    QString result;
+    result.reserve(path.size());
+    for (const QChar c : path) {
+        if (c == u'?' || c == u'|')
+            continue;
+        const auto *hit = std::char_traits<char16_t>::find(invalid, 6, c.unicode());
+        if (!hit) {
+            result.append(c);
+        } else if (!removeInvalidChars) {
+            result.append(QChar(lookAlike[hit - invalid]));
+        }
+    }
+    return result;
+}
+
+QString CleanFilename(const QString &fileName, bool removeInvalidChars)
+{
+    QString result = CleanFilepath(fileName, removeInvalidChars);
+    if (removeInvalidChars)
+        result.remove(u'\\');
+    else
+        result.replace(u'\\', u'-');
+    return result;
+}
+
+} // namespace FilenameCleaning
