@@ -9,6 +9,7 @@
 
 class QIODevice;
 class QTextStream;
+class TArtistGenreDatabase;
 
 // The common part of every tag format: title, artist, album, comment, genre, track and year, the
 // change tracking that marks a tag as changed, a change history and the text of the last failed
@@ -92,6 +93,19 @@ public:
     // pattern's placeholders cover in `fileName` (its extension ignored) through the setters.
     QString SolvePattern(const QString &pattern) const;
     void SolveFilename(const QString &fileName, const QString &pattern);
+
+    // Automatic corrections. The base rules work on the common values through the accessors
+    // and setters; formats with richer tags override them.
+    // First letters of artist, album, title and comment upper case ("und " at the start of an
+    // album or title stays lower case, "Und " is lowered).
+    virtual void AutoCorrectFirstCharUp();
+    // Year from a four-digit or apostrophe year in the album, else in the file path (which only
+    // fills a year that is 0).
+    virtual void AutoCorrectDatesFromAlbum();
+    // Clears artist, album, title and comment that equal one of the texts exactly.
+    virtual void AutoRemoveUnwantedText(const QStringList &unwantedText);
+    // The genre index of the artist's database entry, unless it is "Other".
+    void AutoCorrectArtistGenres(const TArtistGenreDatabase &database);
 
     // Writes a heading and the tag's values as text, for the command line.
     virtual void WriteToConsole(QTextStream &out, int width) const;

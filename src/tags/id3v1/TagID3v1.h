@@ -32,6 +32,10 @@ public:
     void SetTitle(const QString &value) override;
     void SetTrackNo(quint32 value) override;
 
+    // The first genre of the artist's database entry that is exactly a genre name other than
+    // "Other" (body with the other corrections).
+    void AutoCorrectArtistGenres(const TArtistGenreDatabase &database);
+
     bool LoadFromStream(QIODevice &stream) override;
     bool SaveToStream(QIODevice &stream) override;
 
