@@ -1,0 +1,570 @@
+#include "TagVorbis.h"
+
+#include "platform/MessageHooks.h"
+#include "platform/NameValueList.h"
+#include "tags/DisplayTables.h"
+#include "tags/Genres.h"
+#include "tags/NumberText.h"
+
+#include <QHash>
+#include <QIODevice>
+
+#include <deque>
+#include <optional>
+#include <utility>
+#include <vector>
+
+const std::array<TVorbisTagInfo, 15> VorbisTagInfos = {{
+    {"Title", "Track/Work name"},
+    {"Version",
+        "The version field may be used to differentiate multiple versions of the same track title in a single "
+        "collection (e.g. remix info)"},
+    {"Album", "The collection name to which this track belongs"},
+    {"Tracknumber", "The track number of this piece if part of a specific larger collection or album"},
+    {"Artist",
+        "The artist generally considered responsible for the work. In popular music this is usually the performing "
+        "band or singer. For classical music it would be the composer. For an audio book it would be the author of "
+        "the original text."},
+    {"Performer",
+        "The artist(s) who performed the work. In classical music this would be the conductor, orchestra, soloists. "
+        "In an audio book it would be the actor who did the reading. In popular music this is typically the same as "
+        "the ARTIST and is omitted."},
+    {"Copyright", "Copyright attribution, e.g., '2001 Nobody's Band' or '1999 Jack Moffitt'"},
+    {"License",
+        "License information, e.g., 'All Rights Reserved', 'Any Use Permitted', a URL to a license such as a "
+        "Creative Commons license, or similar"},
+    {"Organization", "Name of the organization producing the track (i.e. the 'record label')"},
+    {"Description", "A short text description of the contents"},
+    {"Genre", "A short text indication of music genre"},
+    {"Date", "Date the track was recorded"},
+    {"Location", "Location where track was recorded"},
+    {"Contact",
+        "Contact information for the creators or distributors of the track. This could be a URL, an email address, "
+        "the physical address of the producing label."},
+    {"ISRC", "International Standard Recording Code for the track"},
+}};
+
+namespace {
+
+quint32 le32(QByteArrayView bytes, qsizetype at)
+{
+    return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 | quint32(quint8(bytes[at + 2])) << 16
+        | quint32(quint8(bytes[at + 3])) << 24;
+}
+
+quint32 be24(QByteArrayView bytes, qsizetype at)
+{
+    return quint32(quint8(bytes[at])) << 16 | quint32(quint8(bytes[at + 1])) << 8 | quint32(quint8(bytes[at + 2]));
+}
+
+quint32 be32(QByteArrayView bytes, qsizetype at)
+{
+    return quint32(quint8(bytes[at])) << 24 | be24(bytes, at + 1);
+}
+
+qint64 bytesLeft(const QIODevice &stream)
+{
+    return stream.size() - stream.pos();
+}
+
+// Reads exactly `count` bytes, or nothing when the file does not hold them (no allocation on the
+// say-so of a length field).
+std::optional<QByteArray> readExactly(QIODevice &stream, qint64 count)
+{
+    if (count < 0 || count > bytesLeft(stream))
+        return std::nullopt;
+    QByteArray bytes = stream.read(count);
+    if (bytes.size() != count)
+        return std::nullopt;
+    return bytes;
+}
+
+// Moves to `position` when the file reaches that far.
+bool seekWithin(QIODevice &stream, qint64 position)
+{
+    return position >= 0 && position <= stream.size() && stream.seek(position);
+}
+
+bool skip(QIODevice &stream, qint64 count)
+{
+    return seekWithin(stream, stream.pos() + count);
+}
+
+// The packets of the first logical stream of an Ogg file, put together across pages. Pages of other
+// streams are stepped over; CRCs and sequence numbers are not checked.
+class TOggPacketReader
+{
+public:
+    explicit TOggPacketReader(QIODevice &stream)
+        : m_stream(stream)
+    { }
+
+    std::optional<QByteArray> next()
+    {
+        while (m_ready.empty()) {
+            if (!readPage())
+                return std::nullopt;
+        }
+        QByteArray packet = std::move(m_ready.front());
+        m_ready.pop_front();
+        return packet;
+    }
+
+private:
+    bool readPage()
+    {
+        const auto header = readExactly(m_stream, 27);
+        if (!header || !header->startsWith("OggS"))
+            return false;
+        const auto lacing = readExactly(m_stream, quint8(header->at(26)));
+        if (!lacing)
+            return false;
+        qint64 bodySize = 0;
+        for (char value : *lacing)
+            bodySize += quint8(value);
+        const quint32 serial = le32(*header, 14);
+        if (!m_serial)
+            m_serial = serial;
+        else if (serial != *m_serial)
+            return skip(m_stream, bodySize);
+        const auto body = readExactly(m_stream, bodySize);
+        if (!body)
+            return false;
+        qsizetype offset = 0;
+        for (char value : *lacing) {
+            const int length = quint8(value);
+            m_pending.append(body->constData() + offset, length);
+            offset += length;
+            // A lacing value below 255 ends a packet; a final run of 255s continues on the next page.
+            if (length < 255)
+                m_ready.push_back(std::exchange(m_pending, QByteArray()));
+        }
+        return true;
+    }
+
+    QIODevice &m_stream;
+    std::optional<quint32> m_serial;
+    QByteArray m_pending;
+    std::deque<QByteArray> m_ready;
+};
+
+// The body of a Vorbis header packet of `type`, after its type byte and "vorbis".
+std::optional<QByteArrayView> vorbisHeaderBody(QByteArrayView packet, char type)
+{
+    if (packet.size() < 7 || packet[0] != type || packet.sliced(1, 6) != "vorbis")
+        return std::nullopt;
+    return packet.sliced(7);
+}
+
+QString fieldValue(const QStringList &lines, const char *name)
+{
+    return NameValueList::value(lines, QString::fromLatin1(name));
+}
+
+// Upper-cases the ASCII letters only, as field names are ASCII by definition.
+QByteArray asciiUpper(QByteArrayView bytes)
+{
+    QByteArray upper(bytes.data(), bytes.size());
+    for (char &c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return upper;
+}
+
+// Size of the ID3v2 tag at the start of `header` (10 bytes), or nothing when it is none.
+std::optional<qint64> id3v2TagSize(QByteArrayView header)
+{
+    if (header.size() < 10 || !header.startsWith("ID3"))
+        return std::nullopt;
+    qint64 size = 0;
+    for (qsizetype i = 6; i < 10; ++i) {
+        if (quint8(header[i]) & 0x80)
+            return std::nullopt;
+        size = size << 7 | quint8(header[i]);
+    }
+    const bool footer = quint8(header[3]) >= 4 && (quint8(header[5]) & 0x10);
+    return 10 + size + (footer ? 10 : 0);
+}
+
+} // namespace
+
+TTagVorbis::TTagVorbis() = default;
+
+void TTagVorbis::Clear()
+{
+    TTagBase::Clear();
+    m_stringTags.clear();
+}
+
+QString TTagVorbis::GetAlbum() const
+{
+    return fieldValue(m_stringTags, AlbumField);
+}
+QString TTagVorbis::GetArtist() const
+{
+    return fieldValue(m_stringTags, ArtistField);
+}
+QString TTagVorbis::GetGenreString() const
+{
+    return fieldValue(m_stringTags, GenreField);
+}
+QString TTagVorbis::GetTagDescription() const
+{
+    return QStringLiteral("Vorbis");
+}
+QString TTagVorbis::GetTitle() const
+{
+    return fieldValue(m_stringTags, TitleField);
+}
+QString TTagVorbis::GetTrackString() const
+{
+    return fieldValue(m_stringTags, TrackField);
+}
+
+quint32 TTagVorbis::GetTrackNo() const
+{
+    const QString text = GetTrackString();
+    const qsizetype slash = text.indexOf(u'/');
+    const auto number = ParseDecimal(slash < 0 ? QStringView(text) : QStringView(text).left(slash));
+    return number && *number >= 0 ? quint32(*number) : 0;
+}
+
+quint32 TTagVorbis::GetYear() const
+{
+    const auto number = ParseDecimal(fieldValue(m_stringTags, DateField));
+    return number && *number >= 0 ? quint32(*number) : 0;
+}
+
+void TTagVorbis::setField(QString &baseField, const char *field, const QString &value)
+{
+    if (baseField == value)
+        return;
+    const QString name = QLatin1StringView(field);
+    AddChangeHistory(name, NameValueList::value(m_stringTags, name), value);
+    baseField = value;
+    NameValueList::setValue(m_stringTags, name, value);
+    m_changed = true;
+    m_tagExists = true;
+}
+
+void TTagVorbis::SetAlbum(const QString &value)
+{
+    setField(m_album, AlbumField, value);
+}
+void TTagVorbis::SetArtist(const QString &value)
+{
+    setField(m_artist, ArtistField, value);
+}
+void TTagVorbis::SetTitle(const QString &value)
+{
+    setField(m_title, TitleField, value);
+}
+
+void TTagVorbis::SetYear(quint32 value)
+{
+    const QString name = QLatin1StringView(DateField);
+    const QString text = QString::number(value);
+    const QString old = NameValueList::value(m_stringTags, name);
+    if (old == text)
+        return;
+    AddChangeHistory(name, old, text);
+    m_year = value;
+    NameValueList::setValue(m_stringTags, name, text);
+    m_changed = true;
+    m_tagExists = true;
+}
+
+QString TTagVorbis::trackText(quint32 number, quint32 count)
+{
+    QString text = QString::number(number);
+    if (count > 9 && number < 10)
+        text.prepend(u'0');
+    if (count != 0)
+        text += u'/' + QString::number(count);
+    return text;
+}
+
+void TTagVorbis::SetTrackNo(quint32 value)
+{
+    if (value == m_trackNo)
+        return;
+    m_trackNo = value;
+    SetTrackString(trackText(value, m_vorbisTrackCount));
+    m_changed = true;
+    m_tagExists = true;
+}
+
+void TTagVorbis::SetTrackCount(quint32 value)
+{
+    TTagBase::SetTrackCount(value);
+    if (value == m_vorbisTrackCount)
+        return;
+    m_vorbisTrackCount = value;
+    SetTrackString(trackText(GetTrackNo(), value));
+    m_changed = true;
+    m_tagExists = true;
+}
+
+void TTagVorbis::SetTrackString(const QString &value)
+{
+    TTagBase::SetTrackString(value);
+    const QString name = QLatin1StringView(TrackField);
+    const QString old = NameValueList::value(m_stringTags, name);
+    if (old == value)
+        return;
+    AddChangeHistory(name, old, value);
+    NameValueList::setValue(m_stringTags, name, value);
+    m_changed = true;
+    m_tagExists = true;
+}
+
+void TTagVorbis::SetGenre(quint8 value)
+{
+    if (value == m_genre)
+        return;
+    const QString name = QLatin1StringView(GenreField);
+    const QString text = u'(' + QString::number(value) + u')' + GenreName(value);
+    AddChangeHistory(name, NameValueList::value(m_stringTags, name), text);
+    NameValueList::setValue(m_stringTags, name, text);
+    m_genre = value;
+    m_genreText = text;
+    m_changed = true;
+    m_tagExists = true;
+}
+
+void TTagVorbis::SetGenreString(const QString &value)
+{
+    const QString name = QLatin1StringView(GenreField);
+    const QString old = NameValueList::value(m_stringTags, name);
+    if (old == value)
+        return;
+    AddChangeHistory(name, old, value);
+    m_genreText = value;
+    NameValueList::setValue(m_stringTags, name, value);
+    m_changed = true;
+    m_tagExists = true;
+
+    quint8 genre = DefaultGenre;
+    if (value.startsWith(u'(')) {
+        // "(17)Rock": the number in the parentheses, when it names a genre.
+        const qsizetype close = value.indexOf(u')');
+        if (close > 0) {
+            const auto number = ParseDecimal(QStringView(value).sliced(1, close - 1));
+            if (number && *number >= 0 && *number < ID3v1GenreCount)
+                genre = quint8(*number);
+        }
+    } else {
+        TryGenreNameToIndex(value, genre);
+    }
+    m_genre = genre;
+}
+
+int TTagVorbis::UpdateStringTag(const QString &tag, const QString &value)
+{
+    const QString old = NameValueList::value(m_stringTags, tag);
+    if (old == value)
+        return -1;
+    AddChangeHistory(tag, old, value);
+    const qsizetype index = NameValueList::setValue(m_stringTags, tag, value);
+    m_changed = true;
+    m_tagExists = true;
+    return int(index);
+}
+
+bool TTagVorbis::ReadCommentBlock(QByteArrayView block)
+{
+    qsizetype at = 0;
+    auto take = [&](qsizetype count) -> std::optional<QByteArrayView> {
+        if (count < 0 || count > block.size() - at)
+            return std::nullopt;
+        const QByteArrayView part = block.sliced(at, count);
+        at += count;
+        return part;
+    };
+    auto takeLength = [&]() -> std::optional<qsizetype> {
+        const auto bytes = take(4);
+        if (!bytes)
+            return std::nullopt;
+        return qsizetype(le32(*bytes, 0));
+    };
+
+    const auto vendorLength = takeLength();
+    const auto vendor = vendorLength ? take(*vendorLength) : std::nullopt;
+    const auto count = vendor ? takeLength() : std::nullopt;
+    // Every comment takes at least its 4-byte length, so a count the block cannot hold is false.
+    if (!count || *count > (block.size() - at) / 4)
+        return false;
+    std::vector<QByteArrayView> comments;
+    comments.reserve(size_t(*count));
+    for (qsizetype i = 0; i < *count; ++i) {
+        const auto length = takeLength();
+        const auto comment = length ? take(*length) : std::nullopt;
+        if (!comment)
+            return false;
+        comments.push_back(*comment);
+    }
+    // Ogg adds a framing byte here; it carries nothing, so it is not required.
+
+    // Names ignore case; a repeated name replaces the earlier value in its place and an empty
+    // value removes the field. Kept in a hash so that many comments stay cheap.
+    struct Field
+    {
+        QString name;
+        QString value;
+    };
+    std::vector<Field> fields;
+    QHash<QString, size_t> byName;
+    for (const QByteArrayView comment : comments) {
+        const qsizetype split = comment.indexOf('=');
+        if (split <= 0)
+            continue; // not NAME=value
+        const QString name = QString::fromUtf8(asciiUpper(comment.first(split)));
+        const QString value = QString::fromUtf8(comment.sliced(split + 1));
+        const QString key = name.toCaseFolded();
+        const auto found = byName.constFind(key);
+        if (found != byName.cend()) {
+            fields[*found].value = value;
+            if (value.isEmpty())
+                byName.erase(found);
+        } else if (!value.isEmpty()) {
+            byName.insert(key, fields.size());
+            fields.push_back({name, value});
+        }
+    }
+
+    m_vendor = QString::fromUtf8(*vendor);
+    m_stringTags.clear();
+    m_stringTags.reserve(qsizetype(fields.size()));
+    for (const Field &field : fields)
+        if (!field.value.isEmpty())
+            m_stringTags.append(field.name + u'=' + field.value);
+    return true;
+}
+
+bool TTagVorbis::loadOgg(QIODevice &stream)
+{
+    m_fileFormat = vffOgg;
+    TOggPacketReader packets(stream);
+    // The identification header, then the comment header; anything else is not Ogg Vorbis.
+    const auto first = packets.next();
+    const auto identification = first ? vorbisHeaderBody(*first, 1) : std::nullopt;
+    if (!identification)
+        return false;
+    if (identification->size() >= 23) {
+        const QByteArrayView id = *identification;
+        m_identification.Version = le32(id, 0);
+        m_identification.Channels = quint8(id[4]);
+        m_identification.SampleRate = le32(id, 5);
+        m_identification.BitrateMaximum = qint32(le32(id, 9));
+        m_identification.BitrateNominal = qint32(le32(id, 13));
+        m_identification.BitrateMinimum = qint32(le32(id, 17));
+        m_identification.BlockSizes = quint8(id[21]);
+        m_identification.Framing = quint8(id[22]);
+    }
+    const auto second = packets.next();
+    const auto comments = second ? vorbisHeaderBody(*second, 3) : std::nullopt;
+    return comments && ReadCommentBlock(*comments);
+}
+
+bool TTagVorbis::loadFlac(QIODevice &stream)
+{
+    const auto magic = readExactly(stream, 4);
+    if (!magic || *magic != "fLaC")
+        return false;
+    m_fileFormat = vffNativeFlac;
+    bool haveStreamInfo = false;
+    bool haveComments = false;
+    bool result = false;
+    while (bytesLeft(stream) >= 8) {
+        const auto header = readExactly(stream, 4);
+        if (!header)
+            break;
+        const bool last = quint8(header->at(0)) & 0x80;
+        const int type = quint8(header->at(0)) & 0x7F;
+        const qint64 length = be24(*header, 1);
+        const qint64 blockStart = stream.pos();
+        if (type == 0 && !haveStreamInfo && length >= 34) {
+            const auto info = readExactly(stream, 34);
+            if (!info)
+                return result;
+            haveStreamInfo = true;
+            const QByteArrayView b = *info;
+            TNaticeFlacStreamInformation &si = m_flacStreamInformation;
+            si.MinimumBlockSize = quint16(quint8(b[0]) << 8 | quint8(b[1]));
+            si.MaximumBlockSize = quint16(quint8(b[2]) << 8 | quint8(b[3]));
+            si.MinimumFrameSize = be24(b, 4);
+            si.MaximumFrameSize = be24(b, 7);
+            const quint32 packed = be32(b, 10);
+            si.SampleRate = packed >> 12;
+            si.Channels = quint8(((packed >> 9) & 0x7) + 1);
+            si.BitsPerSample = quint8(((packed >> 4) & 0x1F) + 1);
+            si.TotalSamples = quint64(packed & 0xF) << 32 | be32(b, 14);
+            si.MD5 = QString::fromLatin1(b.sliced(18, 16).toByteArray().toHex().toUpper());
+        } else if (type == 4 && !haveComments) {
+            // Only the first comment block counts, as in other readers; later ones are skipped.
+            const auto body = readExactly(stream, length);
+            if (!body || !ReadCommentBlock(*body))
+                return false;
+            haveComments = true;
+            result = true;
+        }
+        if (last || !seekWithin(stream, blockStart + length))
+            break;
+    }
+    return result;
+}
+
+bool TTagVorbis::LoadFromStream(QIODevice &stream)
+{
+    m_fileFormat = vffUnknown;
+    m_identification = {};
+    m_flacStreamInformation = {};
+    bool found = false;
+    if (stream.seek(0)) {
+        // A FLAC file may begin with ID3v2 tags; the "fLaC" stream follows them.
+        qint64 start = 0;
+        std::optional<QByteArray> head = readExactly(stream, 10);
+        while (head) {
+            const auto tagSize = id3v2TagSize(*head);
+            if (!tagSize || !seekWithin(stream, start + *tagSize))
+                break;
+            start += *tagSize;
+            head = readExactly(stream, 10);
+        }
+        if (head && seekWithin(stream, start)) {
+            if (head->startsWith("fLaC"))
+                found = loadFlac(stream);
+            else if (start == 0 && head->startsWith("OggS"))
+                found = loadOgg(stream);
+        }
+    }
+    m_tagExists = found;
+    return found;
+}
+
+bool TTagVorbis::SaveToStream(QIODevice &)
+{
+    MessageHooks::showError(QStringLiteral("Vorbis writing not yet supported!"));
+    return false;
+}
+
+void TTagVorbis::AddStreamInformation(QStringList &lines) const
+{
+    auto set = [&lines](const char *name, const QString &value) {
+        NameValueList::setValue(lines, QLatin1StringView(name), value);
+    };
+    set("Container", VorbisFileFormatNames().text(m_fileFormat));
+    if (m_fileFormat == vffOgg) {
+        set("Channels", QString::number(m_identification.Channels));
+        set("Samplerate", QString::number(m_identification.SampleRate) + QStringLiteral(" Hz"));
+        set("Bitrate (nominal)", QString::number(m_identification.BitrateNominal));
+    } else if (m_fileFormat == vffNativeFlac) {
+        const TNaticeFlacStreamInformation &si = m_flacStreamInformation;
+        set("Channels", QString::number(si.Channels));
+        set("Samplerate", QString::number(si.SampleRate) + QStringLiteral(" Hz"));
+        set("Bits/sample", QString::number(si.BitsPerSample));
+        if (si.SampleRate != 0)
+            set("Length", QString::number(si.TotalSamples / si.SampleRate) + QStringLiteral(" seconds"));
+        set("MD5", si.MD5);
+    }
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "tags/TagBase.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+// The identification header of an Ogg Vorbis stream (the packet after its type byte and "vorbis").
+struct TVorbisIdentification
+{
+    quint32 Version = 0;
+    quint8 Channels = 0;
+    quint32 SampleRate = 0;
+    qint32 BitrateMaximum = 0;
+    qint32 BitrateNominal = 0;
+    qint32 BitrateMinimum = 0;
+    quint8 BlockSizes = 0;
+    quint8 Framing = 0;
+};
+
+// The STREAMINFO block of a native FLAC file.
+struct TNaticeFlacStreamInformation
+{
+    quint16 MinimumBlockSize = 0;
+    quint16 MaximumBlockSize = 0;
+    quint32 MinimumFrameSize = 0;
+    quint32 MaximumFrameSize = 0;
+    quint32 SampleRate = 0;
+    quint8 Channels = 0;
+    quint8 BitsPerSample = 0;
+    quint64 TotalSamples = 0;
+    QString MD5; // 32 upper-case hexadecimal digits
+};
+
+// A recommended Vorbis field name with its meaning, for the field menu of the tag panel.
+struct TVorbisTagInfo
+{
+    const char *Name;
+    const char *Hint;
+};
+extern const std::array<TVorbisTagInfo, 15> VorbisTagInfos;
+
+// Vorbis comments of an Ogg Vorbis or native FLAC file, with the stream properties stored next to
+// them. The comments are held as NAME=value lines (names upper-cased) and mapped onto the common
+// properties. Edits stay in memory: this format is never written back.
+class TTagVorbis : public TTagBase
+{
+public:
+    static constexpr const char *TitleField = "TITLE";
+    static constexpr const char *ArtistField = "ARTIST";
+    static constexpr const char *AlbumField = "ALBUM";
+    static constexpr const char *GenreField = "GENRE";
+    static constexpr const char *TrackField = "TRACKNUMBER";
+    static constexpr const char *DateField = "DATE";
+
+    TTagVorbis();
+
+    // The base Clear, then the comments are emptied.
+    void Clear() override;
+
+    const TVorbisIdentification &VorbisIdentification() const { return m_identification; }
+    const TNaticeFlacStreamInformation &FlacStreamInformation() const { return m_flacStreamInformation; }
+    TVorbisFileFormat FileFormat() const { return m_fileFormat; }
+    void SetFileFormat(TVorbisFileFormat value) { m_fileFormat = value; }
+    const QString &Vendor() const { return m_vendor; }
+    const QStringList &StringTags() const { return m_stringTags; }
+    const QString &GenreText() const { return m_genreText; }
+
+    QString GetAlbum() const override;
+    QString GetArtist() const override;
+    QString GetGenreString() const override;
+    QString GetTagDescription() const override;
+    QString GetTitle() const override;
+    quint32 GetTrackNo() const override;
+    QString GetTrackString() const override;
+    quint32 GetYear() const override;
+
+    void SetAlbum(const QString &value) override;
+    void SetArtist(const QString &value) override;
+    void SetGenre(quint8 value) override;
+    void SetGenreString(const QString &value) override;
+    void SetTitle(const QString &value) override;
+    void SetTrackCount(quint32 value) override;
+    void SetTrackNo(quint32 value) override;
+    void SetTrackString(const QString &value) override;
+    void SetYear(quint32 value) override;
+
+    // Sets comment `tag` to `value` (the empty value deletes it) and records the change. Returns
+    // the index of the line after the change, or -1 when nothing changed or the line was deleted.
+    int UpdateStringTag(const QString &tag, const QString &value);
+
+    // Reads the comments of an Ogg Vorbis file (first logical stream) or of a native FLAC file,
+    // which may begin with ID3v2 tags. TagExists becomes the result.
+    bool LoadFromStream(QIODevice &stream) override;
+    // Writing is not supported: reports so through the message hook and returns false.
+    bool SaveToStream(QIODevice &stream) override;
+
+    // Sets the Container line and the stream properties of the file format in a name=value list.
+    void AddStreamInformation(QStringList &lines) const;
+
+    // Reads a comment block (vendor, count, comments) into the vendor and the comments. Returns
+    // false, leaving both as they were, when a length or count runs past the block.
+    bool ReadCommentBlock(QByteArrayView block);
+
+private:
+    bool loadOgg(QIODevice &stream);
+    bool loadFlac(QIODevice &stream);
+    // The common setter rule with a change-history line for comment `field`.
+    void setField(QString &baseField, const char *field, const QString &value);
+    // The track text for `number` of `count`, with a leading 0 when the count has two digits.
+    static QString trackText(quint32 number, quint32 count);
+
+    TVorbisIdentification m_identification;
+    TNaticeFlacStreamInformation m_flacStreamInformation;
+    QString m_vendor;
+    QStringList m_stringTags;
+    QString m_genreText;
+    quint32 m_vorbisTrackCount = 0;
+    TVorbisFileFormat m_fileFormat = vffUnknown;
+};

@@ -1,0 +1,60 @@
+#include "TagWave.h"
+
+#include "platform/Exceptions.h"
+#include "tags/NumberText.h"
+
+namespace {
+
+quint32 numberOf(const QString &text)
+{
+    const auto number = ParseDecimal(text);
+    return number && *number >= 0 ? quint32(*number) : 0;
+}
+
+} // namespace
+
+TTagWave::TTagWave() = default;
+
+QString TTagWave::GetAlbum() const
+{
+    return m_wave.Value("IPRD");
+}
+QString TTagWave::GetArtist() const
+{
+    return m_wave.Value("IART");
+}
+QString TTagWave::GetGenreString() const
+{
+    return m_wave.Value("IGNR");
+}
+QString TTagWave::GetTagDescription() const
+{
+    return QStringLiteral("Wave");
+}
+QString TTagWave::GetTitle() const
+{
+    return m_wave.Value("INAM");
+}
+quint32 TTagWave::GetTrackNo() const
+{
+    return numberOf(GetTrackString());
+}
+QString TTagWave::GetTrackString() const
+{
+    return m_wave.Value("itrk");
+}
+quint32 TTagWave::GetYear() const
+{
+    return numberOf(m_wave.Value("ICRD"));
+}
+
+bool TTagWave::LoadFromStream(QIODevice &stream)
+{
+    try {
+        m_wave.LoadFromStream(stream);
+        m_tagExists = true;
+    } catch (const Exception &) {
+        m_tagExists = false;
+    }
+    return false;
+}

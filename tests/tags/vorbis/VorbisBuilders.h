@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <ostream>
+#include <utility>
+
+// Readable values in test failures.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+// Byte builders for Ogg Vorbis and FLAC test files.
+namespace VorbisBuilders {
+
+inline QByteArray le32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+inline QByteArray be24(quint32 value)
+{
+    QByteArray bytes(3, '\0');
+    bytes[0] = char((value >> 16) & 0xFF);
+    bytes[1] = char((value >> 8) & 0xFF);
+    bytes[2] = char(value & 0xFF);
+    return bytes;
+}
+
+inline QByteArray commentBlock(const QByteArray &vendor, const QList<QByteArray> &comments)
+{
+    QByteArray block = le32(quint32(vendor.size())) + vendor + le32(quint32(comments.size()));
+    for (const QByteArray &comment : comments)
+        block += le32(quint32(comment.size())) + comment;
+    return block;
+}
+
+// The identification packet; `extra` bytes after the 23-byte record make it longer.
+inline QByteArray identificationPacket(quint8 channels, quint32 rate, qint32 nominal, int extra = 0)
+{
+    return QByteArray("\x01vorbis", 7) + le32(0) + char(channels) + le32(rate) + le32(0) + le32(quint32(nominal))
+        + le32(0) + char(0xB8) + char(1) + QByteArray(extra, 'x');
+}
+
+inline QByteArray commentPacket(const QByteArray &vendor, const QList<QByteArray> &comments)
+{
+    return QByteArray("\x03vorbis", 7) + commentBlock(vendor, comments) + char(1);
+}
+
+inline QByteArray setupPacket()
+{
+    return QByteArray("\x05vorbis", 7) + QByteArray(40, 's');
+}
+
+inline QByteArray oggPage(quint32 serial, quint32 sequence, const QByteArray &lacing, const QByteArray &body)
+{
+    QByteArray page("OggS", 4);
+    page += QByteArray(10, '\0') + le32(serial) + le32(sequence) + le32(0);
+    page += char(lacing.size()) + lacing + body;
+    return page;
+}
+
+// Lays out `pages`, each a list of packets that begin on it; a page that would need more than
+// `maxSegments` lacing values continues its last packet on following pages.
+inline QByteArray oggStream(const QList<QList<QByteArray>> &pages, int maxSegments = 255, quint32 serial = 7)
+{
+    QByteArray file;
+    quint32 sequence = 0;
+    for (const QList<QByteArray> &packets : pages) {
+        QByteArray lacing;
+        QByteArray body;
+        auto flush = [&] {
+            file += oggPage(serial, sequence++, lacing, body);
+            lacing.clear();
+            body.clear();
+        };
+        for (const QByteArray &packet : packets) {
+            qsizetype left = packet.size();
+            qsizetype offset = 0;
+            while (true) {
+                if (lacing.size() == maxSegments)
+                    flush();
+                const int segment = int(std::min<qsizetype>(left, 255));
+                lacing += char(segment);
+                body += packet.mid(offset, segment);
+                offset += segment;
+                left -= segment;
+                if (segment < 255)
+                    break;
+            }
+        }
+        flush();
+    }
+    return file;
+}
+
+inline QByteArray flacBlock(int type, const QByteArray &body, bool last = false)
+{
+    return char((last ? 0x80 : 0) | type) + be24(quint32(body.size())) + body;
+}
+
+// A STREAMINFO body: 44100 Hz, 2 channels, 16 bits, `samples` samples, MD5 bytes 0x01..0x10.
+inline QByteArray streamInfo(quint64 samples, quint32 rate = 44100, int channels = 2, int bits = 16)
+{
+    QByteArray body;
+    body += QByteArray("\x10\x00\x10\x00", 4); // block sizes 4096
+    body += be24(14) + be24(4000); // frame sizes
+    const quint64 packed = quint64(rate) << 44 | quint64(channels - 1) << 41 | quint64(bits - 1) << 36 | samples;
+    for (int i = 7; i >= 0; --i)
+        body += char((packed >> (8 * i)) & 0xFF);
+    for (int i = 1; i <= 16; ++i)
+        body += char(i);
+    return body;
+}
+
+} // namespace VorbisBuilders

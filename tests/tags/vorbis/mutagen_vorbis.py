@@ -1,0 +1,42 @@
+"""Prints what mutagen reads from Ogg Vorbis and FLAC files, one JSON object per line.
+
+Usage: mutagen_vorbis.py FILE...   Exit status 77 when mutagen is not installed.
+Each line: {"file", "kind" ("OggVorbis", "FLAC" or null), "comments": [[name, value], ...] in file
+order, "channels", "sampleRate", "bitsPerSample", "totalSamples"}.
+"""
+import json
+import sys
+
+try:
+    import mutagen
+    from mutagen.flac import FLAC
+    from mutagen.oggvorbis import OggVorbis
+except ImportError:
+    print("mutagen is not installed")
+    sys.exit(77)
+
+
+def describe(path):
+    result = {"file": path, "kind": None}
+    try:
+        audio = mutagen.File(path)
+    except Exception as error:  # mutagen refuses the file: nothing to compare with
+        result["error"] = "%s: %s" % (type(error).__name__, error)
+        return result
+    if isinstance(audio, OggVorbis):
+        result["kind"] = "OggVorbis"
+    elif isinstance(audio, FLAC):
+        result["kind"] = "FLAC"
+        result["bitsPerSample"] = audio.info.bits_per_sample
+        result["totalSamples"] = audio.info.total_samples
+    else:
+        return result
+    result["channels"] = audio.info.channels
+    result["sampleRate"] = audio.info.sample_rate
+    result["hasTags"] = audio.tags is not None
+    result["comments"] = [[name, value] for name, value in (audio.tags or [])]
+    return result
+
+
+for argument in sys.argv[1:]:
+    print(json.dumps(describe(argument)))
