@@ -4,6 +4,7 @@
 #include <QMetaMethod>
 
 #include <algorithm>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,14 +13,12 @@
 
 // --- TSearchRec ----------------------------------------------------------------------------------
 
-TSearchRec::TSearchRec(
-    const QByteArray &nativeFolder, const QByteArray &nativeName, const QString &name, bool isFolder, bool isSymLink)
+TSearchRec::TSearchRec(const QByteArray &nativeFolder, const QString &name, bool isFolder, bool isSymLink)
     : Name(name)
     , IsFolder(isFolder)
     , IsHidden(name.startsWith(u'.'))
     , IsSymLink(isSymLink)
     , m_nativeFolder(nativeFolder)
-    , m_nativeName(nativeName)
 { }
 
 void TSearchRec::lookUp() const
@@ -27,9 +26,9 @@ void TSearchRec::lookUp() const
     if (m_lookedUp)
         return;
     m_lookedUp = true;
-    const QByteArray path = m_nativeFolder + m_nativeName;
+    const QByteArray path = m_nativeFolder + QFile::encodeName(Name);
     struct stat st;
-    if (path.isEmpty() || ::stat(path.constData(), &st) != 0)
+    if (Name.isEmpty() || ::stat(path.constData(), &st) != 0)
         return;
     m_size = st.st_size;
     m_modifiedMSecs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
@@ -125,8 +124,9 @@ private:
 
 struct Entry
 {
-    QByteArray nativeName;
     QString name;
+    // Where the entry's native name starts in the folder's name buffer.
+    qsizetype nativeOffset;
     unsigned char type;
     quint64 inode;
 };
@@ -256,6 +256,9 @@ void TFileFinder::ScanFolder(const QString &mask)
         ::close(fd);
         return;
     }
+    // The native names of the folder, zero-terminated one after the other: one allocation, not
+    // one per entry.
+    QByteArray nativeNames;
     std::vector<Entry> entries;
     while (const dirent *item = ::readdir(dir)) {
         const char *name = item->d_name;
@@ -265,10 +268,12 @@ void TFileFinder::ScanFolder(const QString &mask)
         const unsigned char type = item->d_type;
         if (type != DT_REG && type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN)
             continue;
-        QByteArray nativeName(name);
-        QString decoded = QFile::decodeName(nativeName);
-        entries.push_back({std::move(nativeName), std::move(decoded), type, quint64(item->d_ino)});
+        const qsizetype length = qsizetype(std::strlen(name));
+        entries.push_back(
+            {QFile::decodeName(QByteArray::fromRawData(name, length)), nativeNames.size(), type, quint64(item->d_ino)});
+        nativeNames.append(name, length + 1);
     }
+    auto nativeName = [&](const Entry &entry) { return nativeNames.constData() + entry.nativeOffset; };
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
         const int order = a.name.compare(b.name, Qt::CaseInsensitive);
         return order != 0 ? order < 0 : a.name < b.name;
@@ -284,18 +289,18 @@ void TFileFinder::ScanFolder(const QString &mask)
         quint64 inode;
     };
     auto kindOf = [&](const Entry &entry) -> std::optional<Kind> {
+        const char *native = nativeName(entry);
         if (entry.type == DT_REG)
             return Kind {false, false, 0, 0};
         if (entry.type == DT_DIR)
             return Kind {true, false, 0, 0};
         struct stat st;
-        if (::fstatat(fd, entry.nativeName.constData(), &st, 0) != 0)
+        if (::fstatat(fd, native, &st, 0) != 0)
             return std::nullopt;
         bool isLink = entry.type == DT_LNK;
         if (entry.type == DT_UNKNOWN) {
             struct stat own;
-            isLink
-                = ::fstatat(fd, entry.nativeName.constData(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+            isLink = ::fstatat(fd, native, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
         }
         if (S_ISDIR(st.st_mode))
             return Kind {true, isLink, quint64(st.st_dev), quint64(st.st_ino)};
@@ -330,7 +335,7 @@ void TFileFinder::ScanFolder(const QString &mask)
         const auto &kind = cachedKind(i);
         if (!kind)
             continue;
-        const TSearchRec record(nativeFolder, entry.nativeName, entry.name, kind->isFolder, kind->isLink);
+        const TSearchRec record(nativeFolder, entry.name, kind->isFolder, kind->isLink);
         if (kind->isFolder)
             FoundFolder(folder + entry.name, record);
         else

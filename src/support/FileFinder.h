@@ -18,8 +18,7 @@ class TSearchRec
 {
 public:
     TSearchRec() = default;
-    TSearchRec(const QByteArray &nativeFolder, const QByteArray &nativeName, const QString &name, bool isFolder,
-        bool isSymLink);
+    TSearchRec(const QByteArray &nativeFolder, const QString &name, bool isFolder, bool isSymLink);
 
     QString Name;
     bool IsFolder = false;
@@ -36,7 +35,6 @@ private:
     void lookUp() const;
 
     QByteArray m_nativeFolder;
-    QByteArray m_nativeName;
     mutable bool m_lookedUp = false;
     mutable qint64 m_size = 0;
     mutable qint64 m_modifiedMSecs = -1;
