@@ -31,7 +31,8 @@ test-default: build
 test-sanitize: deps
 	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DORLENTA_SANITIZE=ON -DORLENTA_TESTS=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j$(JOBS) --target orlenta_sanitize_targets
-	@cd $(SANITIZE_DIR) && ctest --output-on-failure -j$(JOBS) -L sanitize
+	@cd $(SANITIZE_DIR) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp \
+		ctest --output-on-failure -j$(JOBS) -L sanitize
 
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLENTA_FUZZ=ON -DORLENTA_TESTS=OFF >/dev/null
