@@ -3,7 +3,9 @@
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
 
+#include <QCollator>
 #include <QFile>
+#include <QLocale>
 #include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
@@ -80,7 +82,9 @@ void writeLines(const QString &fileName, const QStringList &lines)
 
 int compareText(const QString &a, const QString &b)
 {
-    return QString::localeAwareCompare(a.toCaseFolded(), b.toCaseFolded());
+    // One collator for the whole run: building one costs more than many comparisons.
+    static const QCollator collator(QLocale::system());
+    return collator.compare(a.toCaseFolded(), b.toCaseFolded());
 }
 
 bool sameText(const QString &a, const QString &b)
