@@ -1,5 +1,7 @@
 #include "DisplayTables.h"
 
+#include "id3v2/ID3v2Tables.h"
+
 QString TDisplayTable::text(int index) const
 {
     if (index < 0 || static_cast<size_t>(index) >= entries.size())
@@ -53,6 +55,6 @@ QString DataFieldName(TQuickDataField field)
 
 std::vector<TDisplayTable *> DisplayTablesInFileOrder()
 {
-    // The ID3v2 picture type, frame group and frame description tables follow these three.
-    return {&VorbisFileFormatNames(), &CategoryNames(), &DataFieldNames()};
+    return {&VorbisFileFormatNames(), &CategoryNames(),          &DataFieldNames(),
+            &ID3v2ImageDescriptions(), &ID3v2GroupNames(), &ID3v2TagInfoNames()};
 }

@@ -1,0 +1,698 @@
+#include "TagID3v2.h"
+
+#include "ID3v2Tables.h"
+#include "platform/CodePage.h"
+#include "platform/NameValueList.h"
+#include "tags/Genres.h"
+#include "tags/NumberText.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <QTextStream>
+
+namespace {
+
+constexpr qint64 HeaderSize = 10;
+constexpr qint64 FrameHeaderSize = 10;
+
+quint16 bigEndian16(const char *bytes)
+{
+    return quint16(quint8(bytes[0]) << 8 | quint8(bytes[1]));
+}
+
+// A number of at least 0 from decimal text, else nothing.
+std::optional<quint32> wholeNumber(QStringView text)
+{
+    const auto number = ParseDecimal(text);
+    if (!number || *number < 0)
+        return std::nullopt;
+    return quint32(*number);
+}
+
+bool isFrameIdentifier(QByteArrayView id)
+{
+    for (char c : id)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+struct SizeWalk
+{
+    int identifiers = 0; // frames with a well-formed identifier
+    qint64 overshoot = 0; // how far the last frame runs past the end (negative: stops short)
+};
+
+SizeWalk walkSizes(QByteArrayView body, bool syncSafe)
+{
+    SizeWalk walk;
+    qint64 at = 0;
+    while (at + FrameHeaderSize <= body.size()) {
+        const char *header = body.data() + at;
+        if (header[0] == 0)
+            return walk;
+        const quint32 size = syncSafe ? ReadSyncSafe32(header + 4) : ReadBigEndian32(header + 4);
+        if (isFrameIdentifier(body.sliced(at, 4)))
+            ++walk.identifiers;
+        at += FrameHeaderSize + size;
+    }
+    walk.overshoot = at - body.size();
+    return walk;
+}
+
+// Some writers put plain 32-bit frame sizes into ID3v2.4 tags. Such a tag is walked with plain
+// sizes when they find more frames, or as many while the sync-safe reading runs past the end.
+bool usesPlainSizes(QByteArrayView body)
+{
+    const SizeWalk syncSafe = walkSizes(body, true);
+    const SizeWalk plain = walkSizes(body, false);
+    return plain.identifiers > syncSafe.identifiers
+        || (plain.identifiers == syncSafe.identifiers && syncSafe.overshoot >= 1 && plain.overshoot <= 1);
+}
+
+} // namespace
+
+// Where the frames of a tag came from: the version, the size format and, when the bytes in memory
+// are the file's own bytes, the file and offset of the frame area.
+struct TTagID3v2::FrameSource
+{
+    quint8 major = 0;
+    bool plainSizes = false;
+    QString fileName;
+    qint64 bodyOffset = -1; // -1 when the memory copy does not map onto the file
+};
+
+TTagID3v2::TTagID3v2()
+    : m_pictures(this)
+    , m_unsyncLyrics("USLT", this)
+    , m_unknownData(this)
+    , m_comments("COMM", this)
+{ }
+
+TTagID3v2::~TTagID3v2() = default;
+
+void TTagID3v2::Assign(const TTagBase &source)
+{
+    TTagBase::Assign(source);
+    const auto *other = dynamic_cast<const TTagID3v2 *>(&source);
+    if (!other || other == this)
+        return;
+    m_version = other->m_version;
+    m_stringTags = other->m_stringTags;
+    m_urlTags = other->m_urlTags;
+    m_userStringTags = other->m_userStringTags;
+    m_userUrlTags = other->m_userUrlTags;
+    m_tagOffset = other->m_tagOffset;
+    m_tagSize = other->m_tagSize;
+    m_id3TrackCount = other->m_id3TrackCount;
+    m_genreText = other->m_genreText;
+}
+
+void TTagID3v2::Clear()
+{
+    TTagBase::Clear();
+    m_version = id3v2Unknown;
+    m_tagOffset = 0;
+    m_tagSize = 0;
+    m_id3TrackCount = 0;
+    m_stringTags.clear();
+    m_urlTags.clear();
+    m_userStringTags.clear();
+    m_userUrlTags.clear();
+    m_pictures.Clear();
+    m_unsyncLyrics.Clear();
+    m_unknownData.Clear();
+    m_comments.Clear();
+}
+
+quint8 TTagID3v2::MajorVersion() const
+{
+    switch (m_version) {
+    case id3v22:
+        return 2;
+    case id3v23:
+        return 3;
+    case id3v24:
+        return 4;
+    case id3v2Unknown:
+        break;
+    }
+    return 0;
+}
+
+// ---- reading --------------------------------------------------------------------------------
+
+bool TTagID3v2::LoadFromStream(QIODevice &stream)
+{
+    m_tagExists = false;
+    Clear();
+    m_storedGenreAsRead.clear();
+    if (!stream.seek(0))
+        return false;
+    const QByteArray header = stream.read(HeaderSize);
+    if (header.size() < HeaderSize)
+        return false;
+    if (!header.startsWith("ID3")) {
+        if (stream.seek(0))
+            m_streamInfo = MpegStream::Scan(stream);
+        return false;
+    }
+    return readTag(stream);
+}
+
+bool TTagID3v2::readTag(QIODevice &stream)
+{
+    stream.seek(0);
+    const QByteArray header = stream.read(HeaderSize);
+    const quint8 major = quint8(header[3]);
+    if ((major != 3 && major != 4) || header[4] != 0)
+        return false;
+    m_version = major == 3 ? id3v23 : id3v24;
+    const quint8 flags = quint8(header[5]);
+    m_headerUnsync = flags & 0x80;
+    m_headerExtended = flags & 0x40;
+    m_headerExperimental = flags & 0x20;
+    m_headerFooter = flags & 0x10;
+    m_extendedHeaderCrc = false;
+    if (flags & (major == 3 ? 0x1F : 0x0F))
+        return false;
+    const quint32 raw = quint32(quint8(header[6])) | quint32(quint8(header[7])) << 8 | quint32(quint8(header[8])) << 16
+        | quint32(quint8(header[9])) << 24;
+    const quint32 size = SyncSafeIntToInt2(raw, true);
+    const qint64 footer = major == 4 && m_headerFooter ? HeaderSize : 0;
+    // A size beyond the end of the file is no tag; nothing of that size is allocated.
+    if (HeaderSize + qint64(size) + footer > stream.size())
+        return false;
+    const QByteArray tag = stream.read(size);
+    if (tag.size() != qsizetype(size))
+        return false;
+
+    qint64 extendedSize = 0;
+    if (m_headerExtended) {
+        if (size < 6)
+            return false;
+        if (major == 3) {
+            const qint64 declared = ReadBigEndian32(tag.constData());
+            m_extendedHeaderCrc = bigEndian16(tag.constData() + 4) & 0x8000;
+            if (declared < (m_extendedHeaderCrc ? 10 : 6))
+                return false;
+            extendedSize = 4 + declared;
+        } else {
+            extendedSize = ReadSyncSafe32(tag.constData());
+            const quint8 flagBytes = quint8(tag[4]);
+            m_extendedHeaderCrc = flagBytes >= 1 && (quint8(tag[5]) & 0x20);
+            if (extendedSize < 6)
+                return false;
+        }
+        if (extendedSize > qint64(size))
+            return false;
+    }
+
+    FrameSource source;
+    source.major = major;
+    QByteArrayView body = QByteArrayView(tag).sliced(extendedSize);
+    QByteArray restored;
+    if (major == 3 && m_headerUnsync) {
+        restored = RemoveUnsynchronisation(body);
+        body = restored;
+    } else if (auto *file = qobject_cast<QFile *>(&stream)) {
+        source.fileName = file->fileName();
+        source.bodyOffset = source.fileName.isEmpty() ? -1 : HeaderSize + extendedSize;
+    }
+    source.plainSizes = major == 4 && usesPlainSizes(body);
+    readFrames(body, source);
+
+    m_tagOffset = 0;
+    m_tagSize = size;
+    m_tagExists = true;
+    m_changed = false;
+    applyGenreAfterRead();
+    if (stream.seek(HeaderSize + size + footer))
+        m_streamInfo = MpegStream::Scan(stream);
+    return true;
+}
+
+void TTagID3v2::readFrames(QByteArrayView body, const FrameSource &source)
+{
+    qint64 at = 0;
+    while (body.size() - at >= FrameHeaderSize) {
+        const char *header = body.data() + at;
+        if (header[0] == 0)
+            break;
+        const QByteArray id(header, 4);
+        const quint32 declared = source.major == 3 || source.plainSizes
+            ? ReadBigEndian32(header + 4)
+            : SyncSafeIntToInt2(SyncSafeIntToInt3(ReadBigEndian32(header + 4)), true);
+        const TID3v2FrameFlags flags = TID3v2FrameFlags::decode(bigEndian16(header + 8), source.major, m_headerUnsync);
+        at += FrameHeaderSize;
+        const qint64 left = body.size() - at;
+        const bool cutShort = qint64(declared) > left;
+        const qint64 length = cutShort ? left : qint64(declared);
+        const QByteArrayView raw = body.sliced(at, length);
+        const qint64 offset = source.bodyOffset < 0 || cutShort ? -1 : source.bodyOffset + at;
+        at += length;
+        readFrame(id, raw, flags, raw, source, cutShort && ID3v2TagIsPicture(id) ? -2 : offset);
+        if (cutShort)
+            break;
+    }
+}
+
+void TTagID3v2::keepUnknown(const QByteArray &id, QByteArrayView body, const TID3v2FrameFlags &flags)
+{
+    TID3v2UnknownData &entry = m_unknownData.Add();
+    entry.SetTagName(id);
+    entry.SetFlags(flags);
+    entry.LoadFromID3v2Stream(body, MajorVersion());
+}
+
+void TTagID3v2::readFrame(const QByteArray &id, QByteArrayView body, const TID3v2FrameFlags &readFlags,
+    QByteArrayView raw, const FrameSource &source, qint64 bodyOffset)
+{
+    Q_UNUSED(raw);
+    TID3v2FrameFlags flags = readFlags;
+    const bool cutShort = bodyOffset == -2;
+    QByteArray restored;
+    if (source.major == 4 && (m_headerUnsync || flags.Unsynchronisation)) {
+        restored = RemoveUnsynchronisation(body);
+        body = restored;
+        bodyOffset = -1;
+    }
+    flags.Unsynchronisation = false;
+
+    // The bytes that the format flags put in front of the frame's data.
+    quint8 groupId = 0;
+    quint8 encryptionMethod = 0;
+    quint32 dataLength = 0;
+    qsizetype prefix = 0;
+    auto take = [&](qsizetype count) -> const char * {
+        const char *at = body.data() + prefix;
+        prefix += count;
+        return at;
+    };
+    const qsizetype needed = (flags.GroupingIdentity ? 1 : 0) + (flags.Encryption ? 1 : 0)
+        + (flags.DataLengthIndicator || flags.Compression ? 4 : 0);
+    if (body.size() < needed) {
+        // Flags that promise more than the frame holds: keep the bytes, forget the flags.
+        keepUnknown(id, body, TID3v2FrameFlags {});
+        return;
+    }
+    if (source.major == 4) {
+        if (flags.GroupingIdentity)
+            groupId = quint8(*take(1));
+        if (flags.Encryption)
+            encryptionMethod = quint8(*take(1));
+        if (flags.DataLengthIndicator)
+            dataLength = ReadSyncSafe32(take(4));
+    } else {
+        if (flags.Compression)
+            dataLength = ReadBigEndian32(take(4));
+        if (flags.Encryption)
+            encryptionMethod = quint8(*take(1));
+        if (flags.GroupingIdentity)
+            groupId = quint8(*take(1));
+    }
+    body = body.sliced(prefix);
+    if (bodyOffset >= 0)
+        bodyOffset += prefix;
+
+    if (flags.Compression || flags.Encryption) {
+        TID3v2UnknownData &entry = m_unknownData.Add();
+        entry.SetTagName(id);
+        entry.SetFlags(flags);
+        entry.SetFormatData(groupId, encryptionMethod, dataLength);
+        entry.LoadFromID3v2Stream(body, source.major);
+        return;
+    }
+
+    if (ID3v2TagIsString(id)) {
+        readTextFrame(id, body);
+    } else if (ID3v2TagIsUserString(id)) {
+        QString line;
+        if (!body.isEmpty()) {
+            const quint8 encoding = quint8(body[0]);
+            const qsizetype terminator = encoding <= 3 ? FindTerminator(body, 1, encoding) : -1;
+            if (terminator < 0) {
+                line = encoding <= 3 ? ID3v2DecodeText(body.sliced(1), encoding) : ID3v2DecodeText(body, encoding);
+            } else {
+                line = ID3v2DecodeText(body.sliced(1, terminator - 1), encoding) + u'='
+                    + ID3v2DecodeText(body.sliced(terminator + TerminatorLength(encoding)), encoding);
+            }
+        }
+        m_userStringTags.append(line);
+    } else if (ID3v2TagIsUrlString(id)) {
+        m_urlTags.append(QString::fromLatin1(id) + u'=' + ID3v2DecodeText(body, 0));
+    } else if (ID3v2TagIsUserUrlString(id)) {
+        QString descriptor;
+        QString url;
+        if (!body.isEmpty()) {
+            const quint8 encoding = quint8(body[0]);
+            const qsizetype terminator = encoding <= 3 ? FindTerminator(body, 1, encoding) : -1;
+            if (terminator < 0) {
+                url = ID3v2DecodeText(body.sliced(1), 0);
+            } else {
+                descriptor = ID3v2DecodeText(body.sliced(1, terminator - 1), encoding);
+                url = ID3v2DecodeText(body.sliced(terminator + TerminatorLength(encoding)), 0);
+            }
+        }
+        m_userUrlTags.append(descriptor + u'=' + url);
+    } else if (ID3v2TagIsPicture(id)) {
+        TID3v2Picture &picture = m_pictures.Add();
+        picture.SetFlags(flags);
+        if (cutShort || !picture.LoadFromID3v2Stream(body, source.major, source.fileName, bodyOffset)) {
+            m_pictures.Delete(m_pictures.Count() - 1);
+            keepUnknown(id, body, flags);
+        }
+    } else if (id == "USLT" || id == "COMM") {
+        TID3v2TextList &list = id == "USLT" ? m_unsyncLyrics : m_comments;
+        TID3v2Text &entry = list.Add();
+        entry.SetFlags(flags);
+        if (!entry.LoadFromID3v2Stream(body, source.major)) {
+            list.Delete(list.Count() - 1);
+            keepUnknown(id, body, flags);
+        }
+    } else {
+        TID3v2UnknownData &entry = m_unknownData.Add();
+        entry.SetTagName(id);
+        entry.SetFlags(flags);
+        entry.SetFormatData(groupId, encryptionMethod, dataLength);
+        entry.LoadFromID3v2Stream(body, source.major);
+    }
+}
+
+void TTagID3v2::readTextFrame(const QByteArray &id, QByteArrayView body)
+{
+    QString text;
+    if (!body.isEmpty()) {
+        const quint8 encoding = quint8(body[0]);
+        text = encoding <= 3 ? ID3v2DecodeText(body.sliced(1), encoding) : ID3v2DecodeText(body, encoding);
+    }
+    m_stringTags.append(QString::fromLatin1(id) + u'=' + text);
+    if (id == "TALB") {
+        m_album = text;
+    } else if (id == "TIT2") {
+        m_title = text;
+    } else if (id == "TPE1") {
+        m_artist = text;
+    } else if (id == "TYER") {
+        m_year = wholeNumber(text).value_or(0);
+    } else if (id == "TRCK") {
+        const qsizetype slash = text.indexOf(u'/');
+        m_trackNo = wholeNumber(slash < 0 ? QStringView(text) : QStringView(text).left(slash)).value_or(0);
+        if (slash >= 0) {
+            if (const auto count = wholeNumber(QStringView(text).mid(slash + 1)))
+                m_id3TrackCount = *count;
+        }
+    }
+}
+
+void TTagID3v2::applyGenreAfterRead()
+{
+    const qsizetype index = NameValueList::indexOfName(m_stringTags, u"TCON");
+    m_genre = DefaultGenre;
+    if (index < 0)
+        return;
+    m_storedGenreAsRead = NameValueList::valueOf(m_stringTags.at(index));
+    const QString display = GenreDisplayForm(m_storedGenreAsRead);
+    m_stringTags[index] = QStringLiteral("TCON=") + display;
+    quint8 genre = DefaultGenre;
+    if (TryGenreNameToIndex(SplitGenreDisplay(display).value(0), genre))
+        m_genre = genre;
+}
+
+// ---- accessors ------------------------------------------------------------------------------
+
+QString TTagID3v2::GetAlbum() const
+{
+    return NameValueList::value(m_stringTags, u"TALB");
+}
+QString TTagID3v2::GetArtist() const
+{
+    return NameValueList::value(m_stringTags, u"TPE1");
+}
+QString TTagID3v2::GetTitle() const
+{
+    return NameValueList::value(m_stringTags, u"TIT2");
+}
+QString TTagID3v2::GetGenreString() const
+{
+    return NameValueList::value(m_stringTags, u"TCON");
+}
+QString TTagID3v2::GetTrackString() const
+{
+    return NameValueList::value(m_stringTags, u"TRCK");
+}
+quint32 TTagID3v2::GetTrackCount() const
+{
+    return m_id3TrackCount;
+}
+
+QString TTagID3v2::GetTagDescription() const
+{
+    switch (m_version) {
+    case id3v22:
+        return QStringLiteral("ID3v2.2");
+    case id3v23:
+        return QStringLiteral("ID3v2.3");
+    case id3v24:
+        return QStringLiteral("ID3v2.4");
+    case id3v2Unknown:
+        break;
+    }
+    return QStringLiteral("ID3v2.?");
+}
+
+quint32 TTagID3v2::GetTrackNo() const
+{
+    const QString track = GetTrackString();
+    const qsizetype slash = track.indexOf(u'/');
+    return wholeNumber(slash < 0 ? QStringView(track) : QStringView(track).left(slash)).value_or(0);
+}
+
+quint32 TTagID3v2::GetYear() const
+{
+    return wholeNumber(NameValueList::value(m_stringTags, u"TYER")).value_or(m_year);
+}
+
+QString TTagID3v2::Language() const
+{
+    return NameValueList::value(m_stringTags, u"TLAN");
+}
+
+// ---- setters --------------------------------------------------------------------------------
+
+void TTagID3v2::setFrameByRule(QString &field, const char *frame, const QString &value)
+{
+    const QString name = QString::fromLatin1(frame);
+    const QString current = NameValueList::value(m_stringTags, name);
+    // Compared with the frame itself: UpdateStringTag may have changed it behind the field.
+    if (current == value)
+        return;
+    AddChangeHistory(name, current, value);
+    field = value;
+    NameValueList::setValue(m_stringTags, name, value);
+    m_changed = true;
+    m_tagExists = true;
+}
+
+void TTagID3v2::SetTitle(const QString &value)
+{
+    setFrameByRule(m_title, "TIT2", value);
+}
+void TTagID3v2::SetArtist(const QString &value)
+{
+    setFrameByRule(m_artist, "TPE1", value);
+}
+
+void TTagID3v2::SetAlbum(const QString &value)
+{
+    const bool wasChanged = GetAlbum() != value;
+    setFrameByRule(m_album, "TALB", value);
+    if (wasChanged && m_version == id3v2Unknown)
+        m_version = id3v24;
+}
+
+void TTagID3v2::SetLanguage(const QString &value)
+{
+    QString unused;
+    setFrameByRule(unused, "TLAN", value);
+}
+
+void TTagID3v2::SetYear(quint32 value)
+{
+    QString text = QString::number(value);
+    const QString current = NameValueList::value(m_stringTags, u"TYER");
+    if (current == text)
+        return;
+    AddChangeHistory(QStringLiteral("TYER"), current, text);
+    m_year = value;
+    NameValueList::setValue(m_stringTags, QStringLiteral("TYER"), text);
+    m_changed = true;
+    m_tagExists = true;
+}
+
+void TTagID3v2::SetGenre(quint8 value)
+{
+    if (m_genre == value)
+        return;
+    const QString name = GenreName(value);
+    AddChangeHistory(QStringLiteral("TCON"), GetGenreString(), name);
+    NameValueList::setValue(m_stringTags, QStringLiteral("TCON"), name);
+    m_genre = value;
+    m_genreText = name;
+    m_changed = true;
+    m_tagExists = true;
+}
+
+void TTagID3v2::SetGenreString(const QString &value)
+{
+    const QString current = GetGenreString();
+    if (current == value)
+        return;
+    AddChangeHistory(QStringLiteral("TCON"), current, value);
+    NameValueList::setValue(m_stringTags, QStringLiteral("TCON"), value);
+    m_genreText = value;
+    const qsizetype semicolon = value.indexOf(u';');
+    quint8 index = 0;
+    if (TryGenreNameToIndex(semicolon < 0 ? value : value.left(semicolon), index))
+        m_genre = index;
+    m_changed = true;
+    m_tagExists = true;
+}
+
+QString TTagID3v2::trackText(quint32 number, quint32 count) const
+{
+    QString text = QString::number(number);
+    if (count != 0) {
+        if (count > 9 && number < 10)
+            text.prepend(u'0');
+        text += u'/' + QString::number(count);
+    }
+    return text;
+}
+
+void TTagID3v2::SetTrackNo(quint32 value)
+{
+    if (value == GetTrackNo())
+        return;
+    m_trackNo = value;
+    SetTrackString(trackText(value, m_id3TrackCount));
+    m_changed = true;
+    m_tagExists = true;
+}
+
+void TTagID3v2::SetTrackCount(quint32 value)
+{
+    TTagBase::SetTrackCount(value);
+    if (value == m_id3TrackCount)
+        return;
+    m_id3TrackCount = value;
+    // A track "number" that is not a number (a vinyl side such as A1) is left as it is.
+    const QString track = GetTrackString();
+    const qsizetype slash = track.indexOf(u'/');
+    const QStringView numberPart = slash < 0 ? QStringView(track) : QStringView(track).left(slash);
+    if (!numberPart.trimmed().isEmpty() && !wholeNumber(numberPart))
+        return;
+    SetTrackString(trackText(GetTrackNo(), value));
+    m_changed = true;
+    m_tagExists = true;
+}
+
+void TTagID3v2::SetTrackString(const QString &value)
+{
+    TTagBase::SetTrackString(value);
+    const QString current = GetTrackString();
+    if (current == value)
+        return;
+    AddChangeHistory(QStringLiteral("TRCK"), current, value);
+    NameValueList::setValue(m_stringTags, QStringLiteral("TRCK"), value);
+    m_changed = true;
+    m_tagExists = true;
+}
+
+qsizetype TTagID3v2::updateLine(QStringList &lines, const QString &tag, const QString &value)
+{
+    const QString current = NameValueList::value(lines, tag);
+    if (current == value)
+        return -1;
+    AddChangeHistory(tag, current, value);
+    const qsizetype index = NameValueList::setValue(lines, tag, value);
+    m_changed = true;
+    m_tagExists = true;
+    return index;
+}
+
+qsizetype TTagID3v2::UpdateStringTag(const QString &tag, const QString &value)
+{
+    return updateLine(m_stringTags, tag, value);
+}
+
+qsizetype TTagID3v2::UpdateURLTag(const QString &tag, const QString &value)
+{
+    return updateLine(m_urlTags, tag, value);
+}
+
+qsizetype TTagID3v2::UpdateUserStringTag(const QString &tag, const QString &value)
+{
+    return updateLine(m_userStringTags, tag, value);
+}
+
+qsizetype TTagID3v2::UpdateUserURLTag(const QString &tag, const QString &value)
+{
+    return updateLine(m_userUrlTags, tag, value);
+}
+
+void TTagID3v2::AddPictureFromFile(
+    quint8 pictureType, const QString &mimeType, const QString &description, const QString &fileName)
+{
+    AddChangeHistory(ID3v2ImageType(pictureType), QString(), description);
+    TID3v2Picture &picture = m_pictures.Add();
+    picture.SetPictureType(pictureType);
+    picture.SetMimeType(mimeType);
+    picture.SetDescription(description);
+    picture.LoadFromFile(fileName);
+    m_changed = true;
+}
+
+void TTagID3v2::AutoChangeTagToPreferredVersion(TTagID3v2Version version)
+{
+    if (version == m_version)
+        return;
+    m_version = version;
+    m_changed = true;
+}
+
+void TTagID3v2::ToDebugLines(QStringList &lines) const
+{
+    TTagBase::ToDebugLines(lines);
+    lines.append(QStringLiteral("trackno=") + QString::number(GetTrackNo()) + u'/' + QString::number(GetTrackCount()));
+    lines.append(QStringLiteral("language=") + Language());
+    lines.append(QStringLiteral("genrestring=") + m_genreText);
+    lines.append(m_stringTags);
+}
+
+void TTagID3v2::WriteToConsole(QTextStream &out, int width) const
+{
+    auto pairs = [](const QStringList &lines, QString (*describe)(const QString &)) {
+        QList<std::pair<QString, QString>> values;
+        for (const QString &line : lines) {
+            const QString name = NameValueList::nameOf(line);
+            values.append({describe ? describe(name) : name, NameValueList::valueOf(line)});
+        }
+        return values;
+    };
+    const QString description = GetTagDescription();
+    WriteConsoleBlock(
+        out, width, description + QStringLiteral(" Strings"), pairs(m_stringTags, ID3v2StringDescription));
+    if (!m_userStringTags.isEmpty())
+        WriteConsoleBlock(out, width, description + QStringLiteral(" User Strings"), pairs(m_userStringTags, nullptr));
+    if (!m_urlTags.isEmpty())
+        WriteConsoleBlock(out, width, description + QStringLiteral(" URLs"), pairs(m_urlTags, ID3v2URLDescription));
+    if (!m_userUrlTags.isEmpty())
+        WriteConsoleBlock(out, width, description + QStringLiteral(" User URLs"), pairs(m_userUrlTags, nullptr));
+}
+
+bool TTagID3v2::SaveToStream(QIODevice &)
+{
+    setLastError(QStringLiteral("Writing ID3v2 tags is not available yet."));
+    return false;
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "ID3v2Entries.h"
+#include "tags/TagBase.h"
+#include "tags/mpeg/MpegStreamInfo.h"
+
+#include <QStringList>
+
+// An ID3v2.3 or ID3v2.4 tag at the start of a file, with every frame in memory: text and URL
+// frames as name=value lists, comments, lyrics, pictures and all other frames as entries. Reading
+// also scans the audio behind the tag for its first MPEG frame (StreamInfo).
+class TTagID3v2 : public TTagBase
+{
+public:
+    TTagID3v2();
+    ~TTagID3v2() override;
+
+    void Assign(const TTagBase &source) override;
+    void Clear() override;
+
+    TTagID3v2Version ID3v2Version() const { return m_version; }
+    // The major version byte the tag is written with (2, 3 or 4), 0 when unknown.
+    quint8 MajorVersion() const;
+
+    QStringList &StringTags() { return m_stringTags; }
+    const QStringList &StringTags() const { return m_stringTags; }
+    QStringList &URLTags() { return m_urlTags; }
+    const QStringList &URLTags() const { return m_urlTags; }
+    QStringList &UserStringTags() { return m_userStringTags; }
+    const QStringList &UserStringTags() const { return m_userStringTags; }
+    QStringList &UserURLTags() { return m_userUrlTags; }
+    const QStringList &UserURLTags() const { return m_userUrlTags; }
+    TID3v2TextList &Comments() { return m_comments; }
+    const TID3v2TextList &Comments() const { return m_comments; }
+    TID3v2TextList &UnsyncLyrics() { return m_unsyncLyrics; }
+    const TID3v2TextList &UnsyncLyrics() const { return m_unsyncLyrics; }
+    TID3v2PictureList &Pictures() { return m_pictures; }
+    const TID3v2PictureList &Pictures() const { return m_pictures; }
+    TID3v2UnknownDataList &UnknownData() { return m_unknownData; }
+    const TID3v2UnknownDataList &UnknownData() const { return m_unknownData; }
+
+    quint32 TagOffset() const { return m_tagOffset; }
+    quint32 TagSize() const { return m_tagSize; }
+    bool HeaderUnsynchronisation() const { return m_headerUnsync; }
+    bool HeaderExtended() const { return m_headerExtended; }
+    bool HeaderExperimental() const { return m_headerExperimental; }
+    bool HeaderFooter() const { return m_headerFooter; }
+    bool ExtendedHeaderCrc() const { return m_extendedHeaderCrc; }
+    const TMpegStreamInfo &StreamInfo() const { return m_streamInfo; }
+    const QString &GenreText() const { return m_genreText; }
+    // The "TCON" value as the file stored it, before it was turned into the display form.
+    const QString &StoredGenreAsRead() const { return m_storedGenreAsRead; }
+
+    QString GetAlbum() const override;
+    QString GetArtist() const override;
+    QString GetTitle() const override;
+    QString GetGenreString() const override;
+    QString GetTagDescription() const override;
+    quint32 GetTrackCount() const override;
+    quint32 GetTrackNo() const override;
+    QString GetTrackString() const override;
+    quint32 GetYear() const override;
+
+    void SetAlbum(const QString &value) override;
+    void SetArtist(const QString &value) override;
+    void SetTitle(const QString &value) override;
+    void SetGenre(quint8 value) override;
+    void SetGenreString(const QString &value) override;
+    void SetTrackCount(quint32 value) override;
+    void SetTrackNo(quint32 value) override;
+    void SetTrackString(const QString &value) override;
+    void SetYear(quint32 value) override;
+
+    QString Language() const;
+    void SetLanguage(const QString &value);
+
+    // Set a frame's value by name (the empty value deletes it). -1 when nothing changed or the
+    // line was deleted, else the line's index. Each change is recorded in ChangeHistory.
+    qsizetype UpdateStringTag(const QString &tag, const QString &value);
+    qsizetype UpdateURLTag(const QString &tag, const QString &value);
+    qsizetype UpdateUserStringTag(const QString &tag, const QString &value);
+    qsizetype UpdateUserURLTag(const QString &tag, const QString &value);
+
+    void AddPictureFromFile(
+        quint8 pictureType, const QString &mimeType, const QString &description, const QString &fileName);
+    void AutoChangeTagToPreferredVersion(TTagID3v2Version version);
+
+    bool LoadFromStream(QIODevice &stream) override;
+    bool SaveToStream(QIODevice &stream) override;
+
+    void ToDebugLines(QStringList &lines) const;
+    void WriteToConsole(QTextStream &out, int width) const override;
+
+    // The tag exactly as a save would write it (header and frames, no padding), or an empty array
+    // with the reason in `error`.
+    QByteArray BuildTag(QString *error = nullptr);
+
+    // Lets entries record history in their tag.
+    void RecordChange(const QString &key, const QString &oldValue, const QString &newValue)
+    {
+        AddChangeHistory(key, oldValue, newValue);
+    }
+
+private:
+    struct FrameSource;
+    bool readTag(QIODevice &stream);
+    void readFrames(QByteArrayView body, const FrameSource &source);
+    void readFrame(const QByteArray &id, QByteArrayView body, const TID3v2FrameFlags &flags, QByteArrayView raw,
+        const FrameSource &source, qint64 bodyOffset);
+    void keepUnknown(const QByteArray &id, QByteArrayView body, const TID3v2FrameFlags &flags);
+    void readTextFrame(const QByteArray &id, QByteArrayView body);
+    void applyGenreAfterRead();
+    qsizetype updateLine(QStringList &lines, const QString &tag, const QString &value);
+    void setFrameByRule(QString &field, const char *frame, const QString &value);
+    QString trackText(quint32 number, quint32 count) const;
+
+    TTagID3v2Version m_version = id3v2Unknown;
+    QStringList m_stringTags;
+    QStringList m_urlTags;
+    QStringList m_userStringTags;
+    QStringList m_userUrlTags;
+    quint32 m_tagOffset = 0;
+    quint32 m_tagSize = 0;
+    quint32 m_id3TrackCount = 0;
+    QString m_genreText;
+    QString m_storedGenreAsRead;
+    TID3v2PictureList m_pictures;
+    TID3v2TextList m_unsyncLyrics;
+    TID3v2UnknownDataList m_unknownData;
+    TID3v2TextList m_comments;
+    TMpegStreamInfo m_streamInfo;
+    bool m_headerUnsync = false;
+    bool m_headerExtended = false;
+    bool m_headerExperimental = false;
+    bool m_headerFooter = false;
+    bool m_extendedHeaderCrc = false;
+};

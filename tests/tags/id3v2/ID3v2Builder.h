@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QList>
+
+// Builds ID3v2 tags and MPEG frames byte by byte for the tests.
+namespace ID3v2Builder {
+
+inline QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(char(v));
+    return out;
+}
+
+inline QByteArray syncSafe(quint32 value)
+{
+    return bytes({int((value >> 21) & 0x7F), int((value >> 14) & 0x7F), int((value >> 7) & 0x7F), int(value & 0x7F)});
+}
+
+inline QByteArray bigEndian(quint32 value)
+{
+    return bytes({int(value >> 24) & 0xFF, int(value >> 16) & 0xFF, int(value >> 8) & 0xFF, int(value) & 0xFF});
+}
+
+inline QByteArray frame(const QByteArray &id, const QByteArray &body, quint8 major = 3, quint16 flags = 0)
+{
+    return id + (major == 4 ? syncSafe(quint32(body.size())) : bigEndian(quint32(body.size())))
+        + bytes({flags >> 8, flags & 0xFF}) + body;
+}
+
+inline QByteArray tag(quint8 major, const QByteArray &frames, int padding = 0, quint8 flags = 0)
+{
+    const QByteArray body = frames + QByteArray(padding, '\0');
+    return QByteArray("ID3") + bytes({major, 0, flags}) + syncSafe(quint32(body.size())) + body;
+}
+
+// One MPEG audio frame header followed by `size` - 4 bytes (zero side information, then `payload`).
+inline QByteArray mpegFrame(quint8 second = 0xFB, quint8 third = 0x90, quint8 fourth = 0x44,
+    const QByteArray &afterSideInfo = {}, int sideInfo = 32, int size = 417)
+{
+    QByteArray out = bytes({0xFF, second, third, fourth});
+    out += QByteArray(sideInfo, '\0');
+    out += afterSideInfo;
+    if (out.size() < size)
+        out += QByteArray(size - out.size(), '\0');
+    return out;
+}
+
+inline QByteArray xing(quint32 frames)
+{
+    return QByteArray("Xing") + bigEndian(0x01) + bigEndian(frames);
+}
+
+} // namespace ID3v2Builder

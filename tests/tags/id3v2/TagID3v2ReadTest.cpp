@@ -1,0 +1,382 @@
+#include "ID3v2Builder.h"
+
+#include "platform/Exceptions.h"
+#include "tags/id3v2/TagID3v2.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace ID3v2Builder;
+
+namespace {
+
+bool load(TTagID3v2 &tag, const QByteArray &file)
+{
+    QByteArray copy = file;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return tag.LoadFromStream(buffer);
+}
+
+QByteArray text(const QByteArray &latin)
+{
+    return QByteArray(1, '\0') + latin;
+}
+QByteArray utf16(const QString &text, bool bom = true)
+{
+    QByteArray out = bom ? bytes({0xFF, 0xFE}) : QByteArray();
+    for (QChar c : text)
+        out += bytes({c.unicode() & 0xFF, c.unicode() >> 8});
+    return out;
+}
+
+TEST(TagID3v2Read, HeaderVersionsAndFlags)
+{
+    const QByteArray frames = frame("TIT2", text("Hi"));
+    struct Case
+    {
+        const char *name;
+        QByteArray file;
+        bool read;
+    } cases[] = {
+        {"2.2 is not read", QByteArray("ID3") + bytes({2, 0, 0}) + syncSafe(20) + QByteArray(20, '\0'), false},
+        {"revision 1", QByteArray("ID3") + bytes({3, 1, 0}) + syncSafe(quint32(frames.size())) + frames, false},
+        {"2.3 with footer flag", tag(3, frames, 0, 0x10), false},
+        {"2.3 with low flag bits", tag(3, frames, 0, 0x01), false},
+        {"2.4 with footer flag", tag(4, frame("TIT2", text("Hi"), 4), 0, 0x10) + QByteArray("3DI") + QByteArray(7, 0),
+            true},
+        {"2.4 footer missing from the file", tag(4, frame("TIT2", text("Hi"), 4), 0, 0x10), false},
+        {"2.4 experimental", tag(4, frame("TIT2", text("Hi"), 4), 0, 0x20), true},
+        {"short header", QByteArray("ID3\x03"), false},
+        {"size beyond the file", QByteArray("ID3") + bytes({3, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F}) + frames, false},
+    };
+    for (const Case &c : cases) {
+        TTagID3v2 tag;
+        EXPECT_EQ(load(tag, c.file), c.read) << c.name;
+        EXPECT_EQ(tag.TagExists(), c.read) << c.name;
+        if (c.read) {
+            EXPECT_EQ(tag.GetTitle(), u"Hi") << c.name;
+        }
+    }
+}
+
+TEST(TagID3v2Read, UnsupportedVersionIsNotScanned)
+{
+    TTagID3v2 tag;
+    const QByteArray v22 = QByteArray("ID3") + bytes({2, 0, 0}) + syncSafe(0) + mpegFrame();
+    EXPECT_FALSE(load(tag, v22));
+    EXPECT_FALSE(tag.StreamInfo().syncFound);
+    EXPECT_FALSE(load(tag, mpegFrame()));
+    EXPECT_TRUE(tag.StreamInfo().valid);
+}
+
+TEST(TagID3v2Read, FrameWalk)
+{
+    // Frames ending exactly at the tag size, two TIT2 frames, a zero-size frame, short padding.
+    const QByteArray frames = frame("TIT2", text("One")) + frame("TIT2", text("Two")) + frame("TPE2", {});
+    TTagID3v2 tag;
+    ASSERT_TRUE(load(tag, ID3v2Builder::tag(3, frames)));
+    EXPECT_EQ(tag.StringTags(), (QStringList {"TIT2=One", "TIT2=Two", "TPE2="}));
+    EXPECT_EQ(tag.GetTitle(), u"One");
+
+    ASSERT_TRUE(load(tag, ID3v2Builder::tag(3, frame("TALB", text("A")), 9)));
+    EXPECT_EQ(tag.StringTags(), QStringList {"TALB=A"});
+    EXPECT_EQ(tag.UnknownData().Count(), 0);
+}
+
+TEST(TagID3v2Read, TrackAndYearFields)
+{
+    struct Case
+    {
+        QByteArray trck;
+        quint32 trackNo;
+        quint32 trackCount;
+    } cases[] = {{"3/12", 3, 12}, {"03", 3, 0}, {"x/12", 0, 12}, {"A1", 0, 0}};
+    for (const Case &c : cases) {
+        TTagID3v2 tag;
+        ASSERT_TRUE(load(tag, ID3v2Builder::tag(3, frame("TRCK", text(c.trck)) + frame("TYER", text("2004-05")))));
+        EXPECT_EQ(tag.GetTrackNo(), c.trackNo) << c.trck.constData();
+        EXPECT_EQ(tag.GetTrackCount(), c.trackCount) << c.trck.constData();
+        EXPECT_EQ(tag.GetYear(), 0u);
+        EXPECT_EQ(tag.StringTags().last(), u"TYER=2004-05");
+        EXPECT_FALSE(tag.Changed());
+    }
+}
+
+TEST(TagID3v2Read, TextEncodings)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray body;
+        QString value;
+    } cases[] = {
+        {"UTF-16 with terminator", bytes({1, 0xFF, 0xFE, 0x41, 0, 0, 0}), "A"},
+        {"UTF-16 big-endian mark", bytes({1, 0xFE, 0xFF, 0, 0x41, 0, 0x42}), "AB"},
+        {"UTF-16 without mark", bytes({1, 0x41, 0, 0x42, 0}), "AB"},
+        {"UTF-16BE", bytes({2, 0x04, 0x1E, 0, 0x41}), QString::fromUtf8("ОA")},
+        {"UTF-8", QByteArray("\x03") + QString::fromUtf8("Обложка").toUtf8(), QString::fromUtf8("Обложка")},
+        {"legacy code page", bytes({0, 0xE9, 0x80}), QString::fromUtf8("é€")},
+        {"not an encoding byte", bytes({0x41, 0x42}), "AB"},
+        {"blanks trimmed", QByteArray("\x00  x y \x00", 8), "x y"},
+        {"inner zero kept",
+            QByteArray("\x03"
+                       "a\x00"
+                       "b",
+                4),
+            QString("a") + QChar(0) + "b"},
+    };
+    for (const Case &c : cases) {
+        TTagID3v2 tag;
+        ASSERT_TRUE(load(tag, ID3v2Builder::tag(4, frame("TPE2", c.body, 4)))) << c.name;
+        EXPECT_EQ(tag.StringTags().value(0), QStringLiteral("TPE2=") + c.value) << c.name;
+    }
+}
+
+TEST(TagID3v2Read, UserFramesCommentsAndUrls)
+{
+    const QByteArray frames = frame("TXXX", QByteArray("\x00Key\x00Val", 8))
+        + frame("TXXX", QByteArray("\x01") + utf16("K2") + bytes({0, 0}) + utf16("V2"))
+        + frame("TXXX", QByteArray("\x00NoTerminator", 13))
+        + frame("WXXX", QByteArray("\x00Home\x00http://a.example/", 23))
+        + frame("WXXX", QByteArray("\x00http://b.example/", 18))
+        + frame("WOAR", QByteArray(" http://artist.example/\x00", 24))
+        + frame("COMM",
+            QByteArray("\x01"
+                       "eng")
+                + utf16("") + bytes({0, 0}) + utf16("x"))
+        + frame("USLT",
+            QByteArray("\x00"
+                       "deu"
+                       "d\x00"
+                       "line\r\nline",
+                16));
+    TTagID3v2 tag;
+    ASSERT_TRUE(load(tag, ID3v2Builder::tag(3, frames)));
+    EXPECT_EQ(tag.UserStringTags(), (QStringList {"Key=Val", "K2=V2", "NoTerminator"}));
+    EXPECT_EQ(tag.UserURLTags(), (QStringList {"Home=http://a.example/", "=http://b.example/"}));
+    EXPECT_EQ(tag.URLTags(), QStringList {"WOAR=http://artist.example/"});
+    ASSERT_EQ(tag.Comments().Count(), 1);
+    EXPECT_EQ(tag.Comments().Items(0).Language(), "eng");
+    EXPECT_EQ(tag.Comments().Items(0).ContentDescriptor(), u"");
+    EXPECT_EQ(tag.Comments().Items(0).Text(), u"x");
+    ASSERT_EQ(tag.UnsyncLyrics().Count(), 1);
+    EXPECT_EQ(tag.UnsyncLyrics().Items(0).ContentDescriptor(), u"d");
+    EXPECT_EQ(tag.UnsyncLyrics().Items(0).Text(), u"line\r\nline");
+}
+
+TEST(TagID3v2Read, Unsynchronisation)
+{
+    // Per frame in ID3v2.4: FF 00 E0 reads as FF E0.
+    TTagID3v2 tag;
+    ASSERT_TRUE(load(tag, ID3v2Builder::tag(4, frame("PRIV", bytes({0xFF, 0x00, 0xE0}), 4, 0x0002))));
+    ASSERT_EQ(tag.UnknownData().Count(), 1);
+    EXPECT_EQ(tag.UnknownData().Items(0).Data(), bytes({0xFF, 0xE0}));
+    EXPECT_FALSE(tag.UnknownData().Items(0).Flags().Unsynchronisation);
+
+    // Whole tag in ID3v2.3: FF 00 00 reads as FF 00 (the 41 stays); FF 00 FF 00 E0 loses both zero bytes.
+    ASSERT_TRUE(load(tag, ID3v2Builder::tag(3, frame("PRIV", bytes({0xFF, 0x00, 0x00, 0x41})), 0, 0x80)));
+    EXPECT_TRUE(tag.HeaderUnsynchronisation());
+    ASSERT_EQ(tag.UnknownData().Count(), 1);
+    EXPECT_EQ(tag.UnknownData().Items(0).Data(), bytes({0xFF, 0x00, 0x41}));
+    EXPECT_EQ(RemoveUnsynchronisation(bytes({0xFF, 0, 0xFF, 0, 0xE0})), bytes({0xFF, 0xFF, 0xE0}));
+    EXPECT_EQ(RemoveUnsynchronisation(bytes({0xFF, 0, 0x41, 0xFF, 0})), bytes({0xFF, 0, 0x41, 0xFF, 0}));
+}
+
+TEST(TagID3v2Read, Pictures)
+{
+    const QByteArray image = bytes({0x89, 'P', 'N', 'G', 0, 0, 1});
+    // A UTF-16 description ending in a non-Latin letter: the image starts after the two-byte terminator.
+    const QByteArray body
+        = QByteArray("\x01image/png\x00\x03", 12) + utf16(QString::fromUtf8("Обложка")) + bytes({0, 0}) + image;
+    TTagID3v2 tag;
+    ASSERT_TRUE(load(tag, ID3v2Builder::tag(3, frame("APIC", body))));
+    ASSERT_EQ(tag.Pictures().Count(), 1);
+    const TID3v2Picture &picture = tag.Pictures().Items(0);
+    EXPECT_EQ(picture.MimeType(), u"image/png");
+    EXPECT_EQ(picture.PictureType(), 3);
+    EXPECT_EQ(picture.Description(), QString::fromUtf8("Обложка"));
+    EXPECT_EQ(picture.PictureData(), image);
+    EXPECT_EQ(picture.PictureDataSize(), quint32(image.size()));
+}
+
+TEST(TagID3v2Read, UnparseableBodiesAreKeptByteForByte)
+{
+    const QByteArray commentWithoutTerminator = QByteArray("\x01"
+                                                           "eng")
+        + utf16("no end");
+    const QByteArray pictureWithoutType = QByteArray("\x00image/png", 10);
+    const QByteArray frames = frame("COMM", commentWithoutTerminator) + frame("APIC", pictureWithoutType)
+        + frame("USLT",
+            QByteArray("\x00"
+                       "en",
+                3));
+    TTagID3v2 tag;
+    ASSERT_TRUE(load(tag, ID3v2Builder::tag(3, frames)));
+    EXPECT_EQ(tag.Comments().Count(), 0);
+    EXPECT_EQ(tag.Pictures().Count(), 0);
+    ASSERT_EQ(tag.UnknownData().Count(), 3);
+    EXPECT_EQ(tag.UnknownData().Items(0).TagName(), "COMM");
+    EXPECT_EQ(tag.UnknownData().Items(0).Data(), commentWithoutTerminator);
+    EXPECT_EQ(tag.UnknownData().Items(1).Data(), pictureWithoutType);
+    EXPECT_EQ(tag.UnknownData().Items(2).TagName(), "USLT");
+
+    // A picture cut short by the end of the tag is kept as it stands too.
+    const QByteArray picture = frame("APIC", QByteArray("\x00image/png\x00\x03\x00", 13) + QByteArray(100, 'x'));
+    const QByteArray cut = picture.left(picture.size() - 50);
+    ASSERT_TRUE(load(tag, QByteArray("ID3\x03\x00\x00", 6) + syncSafe(quint32(cut.size())) + cut));
+    EXPECT_EQ(tag.Pictures().Count(), 0);
+    ASSERT_EQ(tag.UnknownData().Count(), 1);
+    EXPECT_EQ(tag.UnknownData().Items(0).DataSize(), quint32(cut.size() - 10));
+}
+
+TEST(TagID3v2Read, FormatFlags)
+{
+    // ID3v2.4: a grouping byte and a data length indicator come off before the text is decoded.
+    const QByteArray grouped = bytes({0x07}) + syncSafe(3) + text("Hi");
+    // ID3v2.3: a compressed frame stays an unknown entry with its flags and data length.
+    const QByteArray compressed = bigEndian(1000) + QByteArray("zlibdata");
+    TTagID3v2 tag;
+    ASSERT_TRUE(load(tag,
+        ID3v2Builder::tag(
+            4, frame("TIT2", grouped, 4, 0x0041) + frame("PRIV", bytes({5}) + QByteArray("p"), 4, 0x0040))));
+    EXPECT_EQ(tag.GetTitle(), u"Hi");
+    ASSERT_EQ(tag.UnknownData().Count(), 1);
+    EXPECT_TRUE(tag.UnknownData().Items(0).Flags().GroupingIdentity);
+    EXPECT_EQ(tag.UnknownData().Items(0).GroupId(), 5);
+    EXPECT_EQ(tag.UnknownData().Items(0).Data(), "p");
+
+    ASSERT_TRUE(load(tag, ID3v2Builder::tag(3, frame("TIT2", compressed, 3, 0x0080))));
+    EXPECT_TRUE(tag.StringTags().isEmpty());
+    ASSERT_EQ(tag.UnknownData().Count(), 1);
+    const TID3v2UnknownData &entry = tag.UnknownData().Items(0);
+    EXPECT_EQ(entry.TagName(), "TIT2");
+    EXPECT_TRUE(entry.Flags().Compression);
+    EXPECT_EQ(entry.DataLength(), 1000u);
+    EXPECT_EQ(entry.Data(), "zlibdata");
+}
+
+TEST(TagID3v2Read, ExtendedHeader)
+{
+    const QByteArray frames = frame("TIT2", text("Hi"));
+    struct Case
+    {
+        const char *name;
+        QByteArray extended;
+        bool read;
+        bool crc;
+    } cases[] = {
+        {"plain", bigEndian(6) + bytes({0, 0}) + bigEndian(0), true, false},
+        {"with CRC", bigEndian(10) + bytes({0x80, 0}) + bigEndian(0) + bigEndian(0x12345678), true, true},
+        {"too small", bigEndian(2) + bytes({0, 0}), false, false},
+        {"CRC flag but too small", bigEndian(6) + bytes({0x80, 0}) + bigEndian(0), false, false},
+        {"runs past the tag", bigEndian(0xFFFFFFF0) + bytes({0, 0}) + bigEndian(0), false, false},
+    };
+    for (const Case &c : cases) {
+        TTagID3v2 tag;
+        EXPECT_EQ(load(tag, ID3v2Builder::tag(3, c.extended + frames, 0, 0x40)), c.read) << c.name;
+        if (c.read) {
+            EXPECT_EQ(tag.GetTitle(), u"Hi") << c.name;
+            EXPECT_EQ(tag.ExtendedHeaderCrc(), c.crc) << c.name;
+        }
+    }
+    // ID3v2.4: the size is sync-safe and counts itself.
+    TTagID3v2 tag;
+    ASSERT_TRUE(load(tag, ID3v2Builder::tag(4, syncSafe(6) + bytes({1, 0}) + frame("TIT2", text("Hi"), 4), 0, 0x40)));
+    EXPECT_EQ(tag.GetTitle(), u"Hi");
+}
+
+TEST(TagID3v2Read, PlainFrameSizesInID3v24)
+{
+    // Some writers put plain sizes into ID3v2.4 tags; a 200-byte frame then reads wrongly as sync-safe.
+    const QByteArray longText = text(QByteArray(199, 'a'));
+    const QByteArray frames = QByteArray("TIT2") + bigEndian(200) + bytes({0, 0}) + longText + frame("TPE1", text("B"));
+    TTagID3v2 tag;
+    ASSERT_TRUE(load(tag, ID3v2Builder::tag(4, frames)));
+    EXPECT_EQ(tag.GetTitle(), QString(199, u'a'));
+    EXPECT_EQ(tag.GetArtist(), u"B");
+}
+
+TEST(TagID3v2Read, GenreDisplayForm)
+{
+    struct Case
+    {
+        QString stored;
+        QString display;
+        quint8 genre;
+    } cases[] = {
+        {"(17)(13)Foo", "Foo;Pop;Rock", 12},
+        {"17", "Rock", 17},
+        {QString("Rock") + QChar(0) + "rock", "Rock", 17},
+        {"((Ha))", "((Ha))", 12},
+        {"(RX)(CR)", "Cover;Remix", 12},
+        {"(200)", "200", 12},
+        {QString("Pop") + QChar(0) + "a;b", "Pop;\"a;b\"", 13},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(GenreDisplayForm(c.stored), c.display) << c.stored.toStdString();
+        TTagID3v2 tag;
+        ASSERT_TRUE(load(tag, ID3v2Builder::tag(4, frame("TCON", QByteArray("\x03") + c.stored.toUtf8(), 4))));
+        EXPECT_EQ(tag.GetGenreString(), c.display);
+        EXPECT_EQ(tag.GetGenre(), c.genre) << c.stored.toStdString();
+        EXPECT_EQ(tag.StoredGenreAsRead(), c.stored);
+    }
+    EXPECT_EQ(GenreStoredForm("Rock;Foo", 3), "(17)Foo");
+    EXPECT_EQ(GenreStoredForm("Rock;Foo", 4), QString("Rock") + QChar(0) + "Foo");
+    EXPECT_EQ(GenreStoredForm("Rock;Pop;Foo;Bar", 3), QString("(13)(17)Bar") + QChar(0) + "Foo");
+    EXPECT_EQ(GenreStoredForm("\"a;b\";Rock", 4), QString("a;b") + QChar(0) + "Rock");
+}
+
+TEST(TagID3v2Read, PicturesOfFilesStayInTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cover.mp3");
+    QByteArray image(100 * 1024, '\0');
+    for (qsizetype i = 0; i < image.size(); ++i)
+        image[i] = char(i * 7);
+    const QByteArray file
+        = ID3v2Builder::tag(3, frame("APIC", QByteArray("\x00image/jpeg\x00\x03\x00", 14) + image)) + mpegFrame();
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(file);
+    out.close();
+
+    TTagID3v2 tag;
+    ASSERT_TRUE(tag.LoadFromFile(path));
+    ASSERT_EQ(tag.Pictures().Count(), 1);
+    const TID3v2Picture &picture = tag.Pictures().Items(0);
+    EXPECT_FALSE(picture.PictureDataInMemory());
+    EXPECT_EQ(picture.PictureDataSize(), quint32(image.size()));
+    EXPECT_EQ(picture.PictureData(), image);
+
+    // Changed by another program: the bytes are no longer there, and nothing else is handed out.
+    ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+    out.seek(file.size() - 417 - 10);
+    out.write("changed!");
+    out.close();
+    EXPECT_TRUE(picture.PictureData().isEmpty());
+}
+
+TEST(TagID3v2Read, EntriesNeedAnOwner)
+{
+    TID3v2Picture lonely;
+    try {
+        lonely.LoadFromID3v2Stream("x", 3);
+        FAIL() << "no exception";
+    } catch (const Exception &error) {
+        EXPECT_EQ(error.message(), u"TID3v2Picture without Owner!");
+    }
+    TID3v2TextList list("COMM", nullptr);
+    TID3v2Text &entry = list.Add();
+    try {
+        entry.LoadFromID3v2Stream("x", 3);
+        FAIL() << "no exception";
+    } catch (const Exception &error) {
+        EXPECT_EQ(error.message(), u"TID3v2Picture without Owner.TagID3v2!");
+    }
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+"""Prints, for each file named on the command line, one JSON line with what mutagen reads.
+
+{"file", "id3": null | {"version", "text": [[id, value]...], "txxx": [[desc, value]...],
+ "comm": [[lang, desc, text]...], "uslt": [...], "apic": [sha256...]},
+ "mpeg": null | {"offset", "rate", "bitrate", "mode", "xingFrames", "samplesPerFrame"}}
+
+Text values are joined with a zero character as the file stores them. Latin-1 text (encoding 0)
+is re-read in Windows-1252, the code page the program uses for 8-bit text by default.
+"""
+import hashlib
+import json
+import sys
+
+try:
+    import mutagen.id3 as id3
+    import mutagen.mp3 as mp3
+except ImportError:
+    print("SKIP: python3-mutagen is not installed")
+    sys.exit(77)
+
+CP1252_HOLES = {0x81, 0x8D, 0x8F, 0x90, 0x9D}
+
+
+def as_cp1252(text, encoding):
+    if encoding != 0:
+        return text
+    out = []
+    for ch in text:
+        code = ord(ch)
+        if 0x80 <= code <= 0x9F and code not in CP1252_HOLES:
+            out.append(bytes([code]).decode("cp1252"))
+        else:
+            out.append(ch)
+    return "".join(out)
+
+
+def join(values, encoding):
+    return as_cp1252("\0".join(str(v) for v in values), encoding)
+
+
+def read_id3(path):
+    try:
+        tags = id3.ID3(path, translate=False, load_v1=False)
+    except Exception:
+        return None
+    result = {"version": list(tags.version), "text": [], "txxx": [], "comm": [], "uslt": [], "apic": []}
+    for frame in tags.values():
+        fid = frame.FrameID
+        enc = int(getattr(frame, "encoding", 0))
+        if fid == "TXXX":
+            result["txxx"].append([as_cp1252(frame.desc, enc), join(frame.text, enc)])
+        elif fid in ("TIPL", "TMCL", "IPLS"):
+            continue
+        elif fid in ("COMM", "USLT"):
+            lang = frame.lang if isinstance(frame.lang, str) else frame.lang.decode("latin-1")
+            text = join(frame.text, enc) if fid == "COMM" else as_cp1252(frame.text, enc)
+            result[fid.lower()].append([lang, as_cp1252(frame.desc, enc), text])
+        elif isinstance(frame, id3.TextFrame):
+            result["text"].append([fid, join(frame.text, enc)])
+        elif fid == "APIC":
+            result["apic"].append(hashlib.sha256(frame.data).hexdigest())
+    return result
+
+
+class HeaderOnlyFrame(mp3.MPEGFrame):
+    """The frame header as it stands, without the Xing header's averaged bitrate."""
+
+    def _parse_vbr_header(self, *args):
+        pass
+
+
+def read_mpeg(path):
+    try:
+        info = mp3.MP3(path).info
+    except Exception:
+        return None
+    frames = -1
+    with open(path, "rb") as f:
+        f.seek(info.frame_offset)
+        try:
+            frame = HeaderOnlyFrame(f)
+        except Exception:
+            return None
+        if frame.layer == 3:
+            f.seek(info.frame_offset + mp3.XingHeader.get_offset(frame))
+            try:
+                xing = mp3.XingHeader(f)
+                frames = xing.frames if not xing.is_info else -1
+            except Exception:
+                pass
+    if frame.layer == 1:
+        samples = 384
+    elif frame.version >= 2 and frame.layer == 3:
+        samples = 576
+    else:
+        samples = 1152
+    return {"offset": info.frame_offset, "rate": frame.sample_rate, "bitrate": frame.bitrate // 1000,
+            "mode": frame.mode, "xingFrames": frames, "samplesPerFrame": samples}
+
+
+for path in sys.argv[1:]:
+    print(json.dumps({"file": path, "id3": read_id3(path), "mpeg": read_mpeg(path)}))
