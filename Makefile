@@ -2,6 +2,7 @@
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
+BENCH_DIR ?= build-bench
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
@@ -39,11 +40,14 @@ fuzz: deps
 	@cmake --build $(FUZZ_DIR) -j$(JOBS)
 	@tools/run-fuzzers.sh $(FUZZ_DIR)
 
-bench: build
-	@tools/run-benchmarks.sh $(BUILD_DIR)
+# Benchmarks build in a folder of their own, optimised, and never run as part of `make test`.
+bench: deps
+	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DORLENTA_BENCH=ON -DORLENTA_TESTS=OFF >/dev/null
+	@cmake --build $(BENCH_DIR) -j$(JOBS)
+	@tools/run-benchmarks.sh $(BENCH_DIR)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(BENCH_DIR)
