@@ -1,7 +1,9 @@
 // Answers of the music metadata web service (XML version 1) as the lookups read them, and inputs
-// that once broke the reader under fuzzing.
+// that once broke the reader under fuzzing (replayed as the fuzz target runs them: a crash or a
+// sanitizer report fails the test program).
 #include "XMLTestSupport.h"
 #include "common/TestSupport.h"
+#include "xml/XMLFuzzInput.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,15 +135,12 @@ TEST(WebServiceDocumentsTest, FuzzRegressionsLoadOrFailCleanly)
 {
     const QDir folder(QStringLiteral(XML_FUZZ_REGRESSION_DIR));
     const QStringList inputs = folder.entryList(QDir::Files, QDir::Name);
+    if (inputs.isEmpty())
+        GTEST_SKIP() << "no fuzz findings kept in " << folder.path().toStdString();
     for (const QString &name : inputs) {
+        SCOPED_TRACE(name.toStdString());
         const QByteArray bytes = TestSupport::readFile(folder.filePath(name));
-        TXMLLib document;
-        try {
-            if (XMLTest::load(document, bytes))
-                document.Root()->SaveToBytes();
-        } catch (const Exception &) {
-            EXPECT_EQ(document.Root(), nullptr) << name.toStdString();
-        }
+        EXPECT_NO_FATAL_FAILURE(
+            RunXMLFuzzInput(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())));
     }
-    SUCCEED() << inputs.size() << " inputs";
 }
