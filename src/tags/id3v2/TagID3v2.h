@@ -6,6 +6,10 @@
 
 #include <QStringList>
 
+class QDateTime;
+class TArtistGenreDatabase;
+class TArtistLinkDatabase;
+
 // An ID3v2.3 or ID3v2.4 tag at the start of a file, with every frame in memory: text and URL
 // frames as name=value lists, comments, lyrics, pictures and all other frames as entries. Reading
 // also scans the audio behind the tag for its first MPEG frame (StreamInfo).
@@ -84,6 +88,37 @@ public:
     void AddPictureFromFile(
         quint8 pictureType, const QString &mimeType, const QString &description, const QString &fileName);
     void AutoChangeTagToPreferredVersion(TTagID3v2Version version);
+
+    // Automatic corrections that see every frame (bodies with the other corrections).
+    // First letters of every text frame upper case, except "TLAN" and "TOFN", values beginning
+    // with "iTunes" or "und ", and "ITunes" or "Und " made lower case.
+    void AutoCorrectFirstCharUp() override;
+    // The common year rule, then "TDAT" (ddmm) and "TRDA" (the long date without its year) from
+    // a yyyy-mm-dd date in the album or the file path, when they are not set.
+    void AutoCorrectDatesFromAlbum() override;
+    // Removes every text, user text, URL and user URL frame whose whole value is one of the texts.
+    void AutoRemoveUnwantedText(const QStringList &unwantedText) override;
+    // Appends the artist's database genres that the genre text lacks.
+    void AutoCorrectArtistGenres(const TArtistGenreDatabase &database);
+    // The artist's links: to the URL frame the link type names ("W" and three capitals or
+    // digits), else to the user URL frame it describes. A frame that holds one of the artist's
+    // addresses for that type stays as it is.
+    void AutoAddBandURLs(const TArtistLinkDatabase &database);
+    // Pictures from JPEG files named after the album folder or the file, one bracket line of
+    // comma-separated words per picture type. Throws Exception unless there are 21 lines.
+    void AutoAddAlbumArt(const QStringList &brackets);
+    // The artist logo from the logo folder or the folder above the album.
+    void AutoAddBandLogo(const QString &logoFolder, bool removeInvalidChars = false);
+    // "TPUB" from the last artist=publisher line of the artist, when the tag exists.
+    void AutoAddPublisher(const QStringList &publishersByArtist);
+    // "TDTG" as yyyy-mm-ddThh:nn:ss.
+    void AutoAddTaggingTime(const QDateTime &time);
+    // "http://" in front of URL frames beginning with "www.", and "/" behind a bare host.
+    void AutoCorrectURLs();
+    // Moves an encoding program's name from "TENC" to an empty "TSSE".
+    void AutoCorrectEncoderField(const QStringList &encoderPrograms);
+    // "TOFN" = `fileName` when the tag has a file name, else removed.
+    void AutoCorrectOriginalFilename(const QString &fileName);
 
     bool LoadFromStream(QIODevice &stream) override;
     bool SaveToStream(QIODevice &stream) override;
