@@ -548,6 +548,14 @@ bool TTagVorbis::SaveToStream(QIODevice &)
     return false;
 }
 
+void TTagVorbis::WriteToConsole(QTextStream &out, int width) const
+{
+    QList<std::pair<QString, QString>> values;
+    for (const QString &line : m_stringTags)
+        values.append({NameValueList::nameOf(line), NameValueList::valueOf(line)});
+    WriteConsoleBlock(out, width, GetTagDescription(), values);
+}
+
 void TTagVorbis::AddStreamInformation(QStringList &lines) const
 {
     auto set = [&lines](const char *name, const QString &value) {

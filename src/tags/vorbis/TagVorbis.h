@@ -98,6 +98,9 @@ public:
     // Writing is not supported: reports so through the message hook and returns false.
     bool SaveToStream(QIODevice &stream) override;
 
+    // The comments under a "[ Vorbis ]" heading, for the command line.
+    void WriteToConsole(QTextStream &out, int width) const override;
+
     // Sets the Container line and the stream properties of the file format in a name=value list.
     void AddStreamInformation(QStringList &lines) const;
 

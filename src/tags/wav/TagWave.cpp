@@ -58,3 +58,11 @@ bool TTagWave::LoadFromStream(QIODevice &stream)
     }
     return false;
 }
+
+void TTagWave::WriteToConsole(QTextStream &out, int width) const
+{
+    QList<std::pair<QString, QString>> values;
+    for (int i = 0; i < TagCount(); ++i)
+        values.append({EntryName(i), EntryValue(i)});
+    WriteConsoleBlock(out, width, GetTagDescription(), values);
+}

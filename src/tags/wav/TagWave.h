@@ -28,6 +28,9 @@ public:
     // Walks the file; TagExists tells whether it is RIFF/WAVE. Always returns false.
     bool LoadFromStream(QIODevice &stream) override;
 
+    // The entries by display name under a "[ Wave ]" heading, for the command line.
+    void WriteToConsole(QTextStream &out, int width) const override;
+
     // Appends the wave's Channels, Samplerate and Bits/sample lines.
     void AddStreamInformation(QStringList &lines) const { m_wave.AddStreamInformation(lines); }
 
