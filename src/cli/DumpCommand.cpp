@@ -3,13 +3,15 @@
 #include "TagJson.h"
 
 #include "tags/id3v1/TagID3v1.h"
+#include "tags/vorbis/TagVorbis.h"
+#include "tags/wav/TagWave.h"
 
 #include <QJsonDocument>
 
 namespace Cli {
 namespace {
 
-void printText(const QString &path, const TTagID3v1 &id3v1)
+void printText(const QString &path, const TTagID3v1 &id3v1, const TTagVorbis &vorbis, const TTagWave &wave)
 {
     QTextStream &stream = out();
     stream << path << '\n';
@@ -17,14 +19,22 @@ void printText(const QString &path, const TTagID3v1 &id3v1)
         id3v1.WriteToConsole(stream, consoleWidth());
     else
         stream << "No ID3v1 tag.\n";
+    // Vorbis comments and WAV entries only where the file has them.
+    if (vorbis.TagExists())
+        vorbis.WriteToConsole(stream, consoleWidth());
+    if (wave.TagExists())
+        wave.WriteToConsole(stream, consoleWidth());
     stream << '\n';
 }
 
-void printJson(const QString &path, const TTagID3v1 &id3v1)
+void printJson(const QString &path, const TTagID3v1 &id3v1, const TTagVorbis &vorbis, const TTagWave &wave)
 {
     QJsonObject object;
     object.insert(QStringLiteral("file"), path);
     object.insert(QStringLiteral("id3v1"), id3v1Json(id3v1));
+    object.insert(QStringLiteral("vorbis"), vorbisJson(vorbis));
+    object.insert(QStringLiteral("wave"), waveJson(wave));
+    object.insert(QStringLiteral("stream"), streamJson(vorbis, wave));
     out() << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
 }
 
@@ -60,10 +70,14 @@ int runDump(const QStringList &arguments)
         }
         TTagID3v1 id3v1;
         id3v1.LoadFromFile(path);
+        TTagVorbis vorbis;
+        vorbis.LoadFromFile(path);
+        TTagWave wave;
+        wave.LoadFromFile(path);
         if (json)
-            printJson(path, id3v1);
+            printJson(path, id3v1, vorbis, wave);
         else
-            printText(path, id3v1);
+            printText(path, id3v1, vorbis, wave);
     }
     out().flush();
     return failures.finish(files.size());
