@@ -74,9 +74,16 @@ void writeLines(const QString &fileName, const QStringList &lines)
     bytes += encoder.encode(text);
 
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a short write (a full disk) is seen here and not lost in a flush
+    // whose failure the commit would not notice; the old file then stays as it was.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw Exception(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw Exception(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, reason));
+    }
+    if (!file.commit())
         throw Exception(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, file.errorString()));
 }
 

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -209,20 +211,32 @@ TEST_F(ArtistDatabaseFiles, SaveReplacesASymlinkTargetAndKeepsTheLink)
 
 TEST_F(ArtistDatabaseFiles, FailedSaveKeepsTheOldFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write into a read-only folder";
-    const QString folder = path(QStringLiteral("ro"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString file = folder + QStringLiteral("/Genres.txt");
+    // A file-size limit makes the write fail for every user, root included.
+    const QString file = path(QStringLiteral("Genres.txt"));
     const QByteArray old = utf16le(QStringLiteral("old=x\r\n"));
     TestSupport::writeFile(file, old);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
     TArtistGenreDatabase db;
-    db.AddArtist(QStringLiteral("new"), QStringLiteral("Pop"));
-    EXPECT_THROW(db.SaveToFile(file), Exception);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (int i = 0; i < 200; ++i)
+        db.AddArtist(QStringLiteral("Artist %1").arg(i), QStringLiteral("Rock;Pop"));
+
+    rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool threw = false;
+    try {
+        db.SaveToFile(file);
+    } catch (const Exception &) {
+        threw = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldSignal);
+
+    EXPECT_TRUE(threw);
     EXPECT_EQ(TestSupport::readFile(file), old);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Genres.txt")});
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Genres.txt")});
 }
 
 TEST(ArtistDatabases, SortsAndFillsListRows)
