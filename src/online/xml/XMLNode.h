@@ -190,7 +190,9 @@ public:
     TXMLNode &operator=(const TXMLNode &) = delete;
 
     // A deep copy of `source` (name, value, attributes, children, comments) below `parent`
-    // (none for a free copy), not yet added to the parent's list.
+    // (none for a free copy), not yet added to the parent's list. The copy shares the source's
+    // configuration and adapter until it joins another tree, so the source's document must live
+    // as long as a free copy.
     static std::unique_ptr<TXMLNode> CreateCopy(TXMLNode *parent, const TXMLNode &source);
 
     // Creates a child of that name at the end of the child list.
