@@ -691,8 +691,4 @@ void TTagID3v2::WriteToConsole(QTextStream &out, int width) const
         WriteConsoleBlock(out, width, description + QStringLiteral(" User URLs"), pairs(m_userUrlTags, nullptr));
 }
 
-bool TTagID3v2::SaveToStream(QIODevice &)
-{
-    setLastError(QStringLiteral("Writing ID3v2 tags is not available yet."));
-    return false;
-}
+// Writing lives in TagID3v2Writer.cpp.

@@ -6,6 +6,10 @@
 
 #include <QStringList>
 
+#include <vector>
+
+class QFile;
+
 class QDateTime;
 class TArtistGenreDatabase;
 class TArtistLinkDatabase;
@@ -145,6 +149,7 @@ private:
     void keepUnknown(const QByteArray &id, QByteArrayView body, const TID3v2FrameFlags &flags);
     void readTextFrame(const QByteArray &id, QByteArrayView body);
     void applyGenreAfterRead();
+    bool rewriteFile(QFile &original, const QByteArray &tag, qint64 oldExtent);
     qsizetype updateLine(QStringList &lines, const QString &tag, const QString &value);
     void setFrameByRule(QString &field, const char *frame, const QString &value);
     QString trackText(quint32 number, quint32 count) const;
@@ -169,4 +174,6 @@ private:
     bool m_headerExperimental = false;
     bool m_headerFooter = false;
     bool m_extendedHeaderCrc = false;
+    // Where BuildTag put each picture's bytes, from the start of the tag.
+    std::vector<qint64> m_pictureDataOffsets;
 };
