@@ -4,6 +4,7 @@
 #include "tags/Genres.h"
 #include "tags/NumberText.h"
 #include "tags/id3v1/TagID3v1.h"
+#include "tags/id3v2/TagID3v2.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -105,21 +106,171 @@ void saveId3v1(const QString &path, const std::vector<Id3v1Edit> &edits, Failure
         failures.add(path, tag.LastError());
 }
 
+using Id3v2Edit = std::function<void(TTagID3v2 &)>;
+
+// Common fields, frame identifiers (TPUB=..., WOAR=...) and TXXX:description= / WXXX:description=.
+std::optional<QString> id3v2Edits(const QList<Assignment> &assignments, std::vector<Id3v2Edit> &edits)
+{
+    static const QRegularExpression frameId(QStringLiteral("^[A-Z][A-Z0-9]{3}$"));
+    for (const Assignment &assignment : assignments) {
+        const QString name = assignment.name;
+        const QString field = name.toLower();
+        const QString value = assignment.value;
+        if (field == u"title") {
+            edits.push_back([value](TTagID3v2 &tag) { tag.SetTitle(value); });
+        } else if (field == u"artist") {
+            edits.push_back([value](TTagID3v2 &tag) { tag.SetArtist(value); });
+        } else if (field == u"album") {
+            edits.push_back([value](TTagID3v2 &tag) { tag.SetAlbum(value); });
+        } else if (field == u"comment") {
+            edits.push_back([value](TTagID3v2 &tag) {
+                TID3v2Text *comment = tag.Comments().FindContentDescriptor(QString());
+                if (value.isEmpty()) {
+                    if (comment)
+                        tag.Comments().Delete(tag.Comments().IndexOf(comment));
+                } else {
+                    if (!comment) {
+                        comment = &tag.Comments().Add();
+                        comment->SetLanguage("eng");
+                    }
+                    comment->SetText(value);
+                }
+                tag.SetChanged(true);
+                tag.SetTagExists(true);
+            });
+        } else if (field == u"year") {
+            edits.push_back([value](TTagID3v2 &tag) { tag.UpdateStringTag(QStringLiteral("TYER"), value); });
+        } else if (field == u"track") {
+            edits.push_back([value](TTagID3v2 &tag) { tag.UpdateStringTag(QStringLiteral("TRCK"), value); });
+        } else if (field == u"genre") {
+            edits.push_back([value](TTagID3v2 &tag) { tag.SetGenreString(value); });
+        } else if (name.startsWith(u"TXXX:") || name.startsWith(u"WXXX:")) {
+            const QString descriptor = name.mid(5);
+            if (name.startsWith(u"TXXX"))
+                edits.push_back([descriptor, value](TTagID3v2 &tag) { tag.UpdateUserStringTag(descriptor, value); });
+            else
+                edits.push_back([descriptor, value](TTagID3v2 &tag) { tag.UpdateUserURLTag(descriptor, value); });
+        } else if (frameId.match(name).hasMatch() && name.startsWith(u'T') && name != u"TXXX") {
+            edits.push_back([name, value](TTagID3v2 &tag) { tag.UpdateStringTag(name, value); });
+        } else if (frameId.match(name).hasMatch() && name.startsWith(u'W') && name != u"WXXX") {
+            edits.push_back([name, value](TTagID3v2 &tag) { tag.UpdateURLTag(name, value); });
+        } else {
+            return QStringLiteral("unknown field \"%1\" for an ID3v2 tag (fields: title, artist, album, comment, "
+                                  "year, track, genre, a text or URL frame such as TPUB or WOAR, TXXX:description, "
+                                  "WXXX:description)")
+                .arg(name);
+        }
+    }
+    return std::nullopt;
+}
+
+// FILE[:TYPE[:DESCRIPTION]] of --picture.
+std::optional<QString> pictureEdit(const QString &argument, std::vector<Id3v2Edit> &edits)
+{
+    const QStringList parts = argument.split(u':');
+    const QString file = parts.value(0);
+    if (!QFileInfo(file).isFile())
+        return QStringLiteral("picture \"%1\" is not a readable file").arg(file);
+    quint8 type = 3;
+    if (parts.size() > 1 && !parts[1].isEmpty()) {
+        const auto number = parseNumber(parts[1], 20);
+        if (!number)
+            return QStringLiteral("picture type \"%1\" is not a number from 0 to 20").arg(parts[1]);
+        type = quint8(*number);
+    }
+    const QString description = parts.size() > 2 ? parts.mid(2).join(u':') : QString();
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    const QString mime = suffix == u"png" ? QStringLiteral("image/png")
+        : suffix == u"gif"                ? QStringLiteral("image/gif")
+                                          : QStringLiteral("image/jpeg");
+    edits.push_back([=](TTagID3v2 &tag) {
+        tag.AddPictureFromFile(type, mime, description, file);
+        tag.SetTagExists(true);
+    });
+    return std::nullopt;
+}
+
+void saveId3v2(
+    const QString &path, const std::vector<Id3v2Edit> &edits, TTagID3v2Version version, FailureList &failures)
+{
+    if (const auto reason = whyNotWritable(path)) {
+        failures.add(path, *reason);
+        return;
+    }
+    TTagID3v2 tag;
+    tag.LoadFromFile(path);
+    for (const Id3v2Edit &edit : edits)
+        edit(tag);
+    if (version != id3v2Unknown)
+        tag.AutoChangeTagToPreferredVersion(version);
+    // A file without a tag gets an ID3v2.4 tag unless a version was asked for.
+    if (tag.ID3v2Version() == id3v2Unknown)
+        tag.AutoChangeTagToPreferredVersion(id3v24);
+    if (!tag.Changed() && tag.TagExists())
+        return;
+    tag.SetTagExists(true);
+    if (!tag.SaveToFile(path))
+        failures.add(path, tag.LastError());
+}
+
+int runSetId3v2(const QStringList &files, const QList<Assignment> &assignments, const QString &versionText,
+    const QStringList &pictures)
+{
+    if (files.isEmpty() || (assignments.isEmpty() && pictures.isEmpty() && versionText.isEmpty())) {
+        printError(QStringLiteral("set: usage: orlenta-cli set --tag id3v2 [--version 2.3|2.4] [--picture "
+                                  "FILE[:TYPE[:DESCRIPTION]]] FILE... NAME=VALUE..."));
+        return UsageError;
+    }
+    TTagID3v2Version version = id3v2Unknown;
+    if (versionText == u"2.3")
+        version = id3v23;
+    else if (versionText == u"2.4")
+        version = id3v24;
+    else if (!versionText.isEmpty()) {
+        printError(QStringLiteral("set: --version \"%1\" is not 2.3 or 2.4; no file was changed").arg(versionText));
+        return UsageError;
+    }
+    std::vector<Id3v2Edit> edits;
+    std::optional<QString> problem = id3v2Edits(assignments, edits);
+    for (const QString &picture : pictures)
+        if (!problem)
+            problem = pictureEdit(picture, edits);
+    if (problem) {
+        printError(QStringLiteral("set: ") + *problem + QStringLiteral("; no file was changed"));
+        return UsageError;
+    }
+    FailureList failures;
+    for (const QString &path : files)
+        saveId3v2(path, edits, version, failures);
+    return failures.finish(files.size());
+}
+
 } // namespace
 
 int runSet(const QStringList &arguments)
 {
     QString tagKind;
+    QString versionText;
+    QStringList pictures;
     QStringList files;
     QList<Assignment> assignments;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         if (argument == u"--tag") {
             if (++i == arguments.size()) {
-                printError(QStringLiteral("set: --tag needs a tag kind (id3v1)"));
+                printError(QStringLiteral("set: --tag needs a tag kind (id3v1, id3v2)"));
                 return UsageError;
             }
             tagKind = arguments.at(i).toLower();
+        } else if (argument == u"--version" || argument == u"--picture") {
+            if (++i == arguments.size()) {
+                printError(QStringLiteral("set: %1 needs a value").arg(argument));
+                return UsageError;
+            }
+            if (argument == u"--version")
+                versionText = arguments.at(i);
+            else
+                pictures.append(arguments.at(i));
         } else if (argument.startsWith(u"--")) {
             printError(QStringLiteral("set: unknown option \"%1\"").arg(argument));
             return UsageError;
@@ -130,9 +281,12 @@ int runSet(const QStringList &arguments)
             files.append(argument);
         }
     }
+    if (tagKind == u"id3v2")
+        return runSetId3v2(files, assignments, versionText, pictures);
     if (tagKind != u"id3v1") {
-        printError(tagKind.isEmpty() ? QStringLiteral("set: say which tag to change with --tag id3v1")
-                                     : QStringLiteral("set: unknown tag kind \"%1\" (known: id3v1)").arg(tagKind));
+        printError(tagKind.isEmpty()
+                ? QStringLiteral("set: say which tag to change with --tag id3v1")
+                : QStringLiteral("set: unknown tag kind \"%1\" (known: id3v1, id3v2)").arg(tagKind));
         return UsageError;
     }
     if (files.isEmpty() || assignments.isEmpty()) {

@@ -4,7 +4,7 @@
 #include "platform/Exceptions.h"
 #include "tags/Genres.h"
 
-#include <QStringDecoder>
+#include <QCollator>
 
 #include <algorithm>
 
@@ -257,9 +257,21 @@ bool isGenreNumber(const QString &part, int &number)
     return number < ID3v1GenreCount;
 }
 
+// Case-insensitive comparison in the user's locale. One collator for the process: Qt's own
+// per-call default collator is never freed.
+int compareIgnoringCase(const QString &a, const QString &b)
+{
+    static const QCollator collator = [] {
+        QCollator c;
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator.compare(a.toCaseFolded(), b.toCaseFolded());
+}
+
 bool sameIgnoringCase(const QString &a, const QString &b)
 {
-    return a.toCaseFolded().localeAwareCompare(b.toCaseFolded()) == 0;
+    return compareIgnoringCase(a, b) == 0;
 }
 
 } // namespace
@@ -344,8 +356,8 @@ QString GenreStoredForm(const QString &display, quint8 majorVersion)
         if (TryGenreNameToIndex(part, index))
             part = u'(' + QString::number(index) + u')';
     }
-    std::stable_sort(parts.begin(), parts.end(),
-        [](const QString &a, const QString &b) { return a.toCaseFolded().localeAwareCompare(b.toCaseFolded()) < 0; });
+    std::stable_sort(
+        parts.begin(), parts.end(), [](const QString &a, const QString &b) { return compareIgnoringCase(a, b) < 0; });
     QString stored;
     int plain = 0;
     for (const QString &part : parts) {
