@@ -7,5 +7,6 @@ namespace Cli {
 
 int runDump(const QStringList &arguments);
 int runSet(const QStringList &arguments);
+int runScript(const QStringList &arguments);
 
 } // namespace Cli

@@ -3,6 +3,7 @@
 #include "TagJson.h"
 
 #include "tags/id3v1/TagID3v1.h"
+#include "tags/id3v2/TagID3v2.h"
 #include "tags/vorbis/TagVorbis.h"
 #include "tags/wav/TagWave.h"
 
@@ -11,7 +12,8 @@
 namespace Cli {
 namespace {
 
-void printText(const QString &path, const TTagID3v1 &id3v1, const TTagVorbis &vorbis, const TTagWave &wave)
+void printText(const QString &path, const TTagID3v1 &id3v1, const TTagID3v2 &id3v2, const TTagVorbis &vorbis,
+    const TTagWave &wave)
 {
     QTextStream &stream = out();
     stream << path << '\n';
@@ -19,6 +21,10 @@ void printText(const QString &path, const TTagID3v1 &id3v1, const TTagVorbis &vo
         id3v1.WriteToConsole(stream, consoleWidth());
     else
         stream << "No ID3v1 tag.\n";
+    if (id3v2.TagExists())
+        id3v2.WriteToConsole(stream, consoleWidth());
+    else
+        stream << "No ID3v2 tag.\n";
     // Vorbis comments and WAV entries only where the file has them.
     if (vorbis.TagExists())
         vorbis.WriteToConsole(stream, consoleWidth());
@@ -27,14 +33,19 @@ void printText(const QString &path, const TTagID3v1 &id3v1, const TTagVorbis &vo
     stream << '\n';
 }
 
-void printJson(const QString &path, const TTagID3v1 &id3v1, const TTagVorbis &vorbis, const TTagWave &wave)
+void printJson(const QString &path, const TTagID3v1 &id3v1, const TTagID3v2 &id3v2, const TTagVorbis &vorbis,
+    const TTagWave &wave)
 {
     QJsonObject object;
     object.insert(QStringLiteral("file"), path);
     object.insert(QStringLiteral("id3v1"), id3v1Json(id3v1));
+    object.insert(QStringLiteral("id3v2"), id3v2Json(id3v2));
     object.insert(QStringLiteral("vorbis"), vorbisJson(vorbis));
     object.insert(QStringLiteral("wave"), waveJson(wave));
-    object.insert(QStringLiteral("stream"), streamJson(vorbis, wave));
+    QJsonArray stream = streamJson(id3v2);
+    for (const QJsonValue &line : streamJson(vorbis, wave))
+        stream.append(line);
+    object.insert(QStringLiteral("stream"), stream);
     out() << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
 }
 
@@ -70,14 +81,16 @@ int runDump(const QStringList &arguments)
         }
         TTagID3v1 id3v1;
         id3v1.LoadFromFile(path);
+        TTagID3v2 id3v2;
+        id3v2.LoadFromFile(path);
         TTagVorbis vorbis;
         vorbis.LoadFromFile(path);
         TTagWave wave;
         wave.LoadFromFile(path);
         if (json)
-            printJson(path, id3v1, vorbis, wave);
+            printJson(path, id3v1, id3v2, vorbis, wave);
         else
-            printText(path, id3v1, vorbis, wave);
+            printText(path, id3v1, id3v2, vorbis, wave);
     }
     out().flush();
     return failures.finish(files.size());

@@ -3,8 +3,11 @@
 #include "platform/CodePage.h"
 #include "platform/NameValueList.h"
 #include "tags/id3v1/TagID3v1.h"
+#include "tags/id3v2/TagID3v2.h"
 #include "tags/vorbis/TagVorbis.h"
 #include "tags/wav/TagWave.h"
+
+#include <QCryptographicHash>
 
 namespace Cli {
 
@@ -27,6 +30,70 @@ QJsonObject id3v1Json(const TTagID3v1 &tag)
     object.insert(QStringLiteral("description"), tag.GetTagDescription());
     addCommonFields(object, tag);
     return object;
+}
+
+namespace {
+
+QJsonArray pairs(const QStringList &lines)
+{
+    QJsonArray array;
+    for (const QString &line : lines)
+        array.append(QJsonArray {NameValueList::nameOf(line), NameValueList::valueOf(line)});
+    return array;
+}
+
+QJsonArray texts(const TID3v2TextList &list)
+{
+    QJsonArray array;
+    for (const auto &entry : list)
+        array.append(QJsonObject {{QStringLiteral("language"), QString::fromLatin1(entry->Language())},
+            {QStringLiteral("descriptor"), entry->ContentDescriptor()}, {QStringLiteral("text"), entry->Text()}});
+    return array;
+}
+
+} // namespace
+
+QJsonObject id3v2Json(const TTagID3v2 &tag)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("exists"), tag.TagExists());
+    object.insert(QStringLiteral("description"), tag.GetTagDescription());
+    object.insert(QStringLiteral("version"), int(tag.MajorVersion()));
+    object.insert(QStringLiteral("unsynchronisation"), tag.HeaderUnsynchronisation());
+    object.insert(QStringLiteral("extendedHeader"), tag.HeaderExtended());
+    object.insert(QStringLiteral("experimental"), tag.HeaderExperimental());
+    object.insert(QStringLiteral("footer"), tag.HeaderFooter());
+    object.insert(QStringLiteral("stringTags"), pairs(tag.StringTags()));
+    object.insert(QStringLiteral("urlTags"), pairs(tag.URLTags()));
+    object.insert(QStringLiteral("userStringTags"), pairs(tag.UserStringTags()));
+    object.insert(QStringLiteral("userUrlTags"), pairs(tag.UserURLTags()));
+    object.insert(QStringLiteral("comments"), texts(tag.Comments()));
+    object.insert(QStringLiteral("lyrics"), texts(tag.UnsyncLyrics()));
+    QJsonArray pictures;
+    for (const auto &picture : tag.Pictures()) {
+        const QByteArray bytes = picture->PictureData();
+        pictures.append(QJsonObject {{QStringLiteral("mime"), picture->MimeType()},
+            {QStringLiteral("type"), int(picture->PictureType())},
+            {QStringLiteral("description"), picture->Description()},
+            {QStringLiteral("size"), qint64(picture->PictureDataSize())},
+            {QStringLiteral("sha256"),
+                QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())}});
+    }
+    object.insert(QStringLiteral("pictures"), pictures);
+    QJsonArray unknown;
+    for (const auto &entry : tag.UnknownData())
+        unknown.append(QJsonObject {{QStringLiteral("id"), QString::fromLatin1(entry->TagName())},
+            {QStringLiteral("size"), qint64(entry->DataSize())}});
+    object.insert(QStringLiteral("unknown"), unknown);
+    addCommonFields(object, tag);
+    return object;
+}
+
+QJsonArray streamJson(const TTagID3v2 &tag)
+{
+    QStringList lines;
+    MpegStream::AddStreamInformation(tag.StreamInfo(), tag.HeaderUnsynchronisation(), lines);
+    return pairs(lines);
 }
 
 QJsonObject vorbisJson(const TTagVorbis &tag)

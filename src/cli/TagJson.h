@@ -5,6 +5,7 @@
 
 class TTagBase;
 class TTagID3v1;
+class TTagID3v2;
 class TTagVorbis;
 class TTagWave;
 
@@ -16,6 +17,13 @@ namespace Cli {
 void addCommonFields(QJsonObject &object, const TTagBase &tag);
 
 QJsonObject id3v1Json(const TTagID3v1 &tag);
+
+// The header flags, every frame list in file order, comments, lyrics, pictures (size and SHA-256
+// of the bytes), unknown frames (identifier and size) and the common fields.
+QJsonObject id3v2Json(const TTagID3v2 &tag);
+
+// The stream information lines of the MPEG scan behind the ID3v2 tag, as [name, value] pairs.
+QJsonArray streamJson(const TTagID3v2 &tag);
 
 // "exists", "fileFormat" (vffUnknown, vffOgg, vffNativeFlac), "vendor", "stringTags" as [name,
 // value] pairs in list order, and the common fields.

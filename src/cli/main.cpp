@@ -1,8 +1,6 @@
 #include "CliSupport.h"
 #include "Commands.h"
 
-#include "platform/MessageHooks.h"
-
 #include <QCoreApplication>
 
 #include <array>
@@ -25,27 +23,6 @@ const std::array verbs = {
         "      Sets fields (title, artist, album, comment, year, track, genre) and saves."},
 };
 
-// What the core would show in a box goes to standard error, so that standard output stays the
-// command's result. Nobody is there to answer: questions get "no" and input queries are cancelled,
-// so a run changes nothing it was not asked to.
-void installMessageHooks()
-{
-    MessageHooks::install({[](MessageHooks::TMessageKind kind, const QString &text) {
-                               if (kind == MessageHooks::TMessageKind::Information)
-                                   Cli::err() << text << Qt::endl;
-                               else
-                                   Cli::printError(text);
-                           },
-        [](const QString &text, bool) {
-            Cli::err() << text << " [answered no]" << Qt::endl;
-            return false;
-        },
-        [](const QString &caption, const QString &prompt, QString &) {
-            Cli::err() << caption << ": " << prompt << " [cancelled]" << Qt::endl;
-            return false;
-        }});
-}
-
 void printUsage(QTextStream &stream)
 {
     stream << "Usage: orlenta-cli COMMAND [OPTIONS] ...\n\n"
@@ -61,7 +38,6 @@ void printUsage(QTextStream &stream)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    installMessageHooks();
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty()) {
         printUsage(Cli::err());

@@ -1,0 +1,439 @@
+#include "TaggedFile.h"
+
+#include "TaggedFileList.h"
+#include "artists/ArtistDatabases.h"
+#include "corrections/MissingTag.h"
+#include "id3v1/TagID3v1.h"
+#include "id3v2/TagID3v2.h"
+#include "mpeg/MpegStreamInfo.h"
+#include "patterns/FilenameCleaning.h"
+#include "platform/FileOperations.h"
+#include "platform/NameValueList.h"
+#include "vorbis/TagVorbis.h"
+#include "wav/TagWave.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// The position after the last folder boundary of a path.
+qsizetype nameStart(const QString &path)
+{
+    return path.lastIndexOf(u'/') + 1;
+}
+
+} // namespace
+
+TTaggedFile::TTaggedFile(TTaggedFileList *owner)
+    : m_owner(owner)
+    , m_tagID3v1(std::make_unique<TTagID3v1>())
+    , m_tagID3v2(std::make_unique<TTagID3v2>())
+    , m_tagVorbis(std::make_unique<TTagVorbis>())
+    , m_tagWave(std::make_unique<TTagWave>())
+{ }
+
+TTaggedFile::~TTaggedFile() = default;
+
+void TTaggedFile::Assign(const TTaggedFile &source)
+{
+    if (&source == this)
+        return;
+    m_owner = source.m_owner;
+    m_tagID3v1->Assign(*source.m_tagID3v1);
+    m_tagID3v2->Assign(*source.m_tagID3v2);
+    m_filename = source.m_filename;
+}
+
+void TTaggedFile::Clear()
+{
+    m_tagID3v1->Clear();
+    m_tagID3v2->Clear();
+    m_tagVorbis->Clear();
+    m_filename.clear();
+    m_diskFilename.clear();
+    m_fileChanged = false;
+    m_error = false;
+}
+
+void TTaggedFile::LoadFromFile(const QString &fileName)
+{
+    m_streamInformation.clear();
+    m_diskFilename = fileName;
+    m_filename = fileName;
+    m_tagID3v1->LoadFromFile(fileName);
+    m_tagID3v2->LoadFromFile(fileName);
+    QStringList mpegLines;
+    MpegStream::AddStreamInformation(m_tagID3v2->StreamInfo(), m_tagID3v2->HeaderUnsynchronisation(), mpegLines);
+    m_tagVorbis->LoadFromFile(fileName);
+    m_tagWave->LoadFromFile(fileName);
+    // A file the Vorbis or WAV reader knows is not MPEG audio, whatever its bytes look like: 16-bit
+    // PCM can hold an MPEG frame sync, so the MPEG lines count only for other files.
+    const bool vorbisOrWave = m_tagVorbis->FileFormat() != vffUnknown || m_tagWave->TagExists();
+    if (!vorbisOrWave)
+        m_streamInformation += mpegLines;
+    if (m_tagVorbis->TagExists())
+        m_tagVorbis->AddStreamInformation(m_streamInformation);
+    if (m_tagWave->TagExists())
+        m_tagWave->AddStreamInformation(m_streamInformation);
+    const QString name = fileName.mid(nameStart(fileName));
+    const qsizetype dot = name.lastIndexOf(u'.');
+    m_extension = dot < 0 ? QString() : name.mid(dot);
+    ParseForUnknownData();
+}
+
+void TTaggedFile::fail(const QString &message)
+{
+    m_error = true;
+    m_lastError = message;
+}
+
+void TTaggedFile::SaveChanges()
+{
+    m_error = false;
+    if (m_tagID3v1->Changed()) {
+        if (m_tagID3v1->SaveToFile(m_diskFilename))
+            m_tagID3v1->SetChanged(false);
+        else
+            fail(m_tagID3v1->LastError());
+    }
+    // An ID3v2 tag with changes is written even when the file had none (a picture added to an
+    // untagged MP3), in the list's version for new tags when it has none yet.
+    if (m_tagID3v2->Changed()) {
+        m_tagID3v2->SetTagExists(true);
+        if (m_tagID3v2->ID3v2Version() == id3v2Unknown && m_owner)
+            m_tagID3v2->AutoChangeTagToPreferredVersion(m_owner->AutoNewID3v2Tag);
+        if (m_tagID3v2->SaveToFile(m_diskFilename))
+            m_tagID3v2->SetChanged(false);
+        else
+            fail(m_tagID3v2->LastError());
+    }
+    if (!m_fileChanged)
+        return;
+    const QString oldFolder = QFileInfo(m_diskFilename).absolutePath();
+    const QString newFolder = QFileInfo(m_filename).absolutePath();
+    if (oldFolder != newFolder && !QDir().mkpath(newFolder)) {
+        fail(QStringLiteral("Cannot create the folder \"%1\".").arg(newFolder));
+        return;
+    }
+    QString error;
+    if (!FileOperations::renameWithoutReplacing(m_diskFilename, m_filename, &error)) {
+        fail(error);
+        return;
+    }
+    m_diskFilename = m_filename;
+    m_fileChanged = false;
+    m_tagID3v2->SetFilename(m_filename);
+    if (oldFolder != newFolder && m_owner)
+        m_owner->NoteFolderLeft(oldFolder);
+}
+
+void TTaggedFile::SetFilename(const QString &value)
+{
+    if (value == m_filename)
+        return;
+    m_filename = value;
+    m_fileChanged = true;
+}
+
+QString TTaggedFile::FilenameOnly() const
+{
+    return m_filename.mid(nameStart(m_filename));
+}
+
+void TTaggedFile::SetFilenameOnly(const QString &value)
+{
+    if (value == FilenameOnly())
+        return;
+    m_filename = FilePath() + value;
+    m_fileChanged = true;
+}
+
+QString TTaggedFile::FilePath() const
+{
+    return m_filename.left(nameStart(m_filename));
+}
+
+QString TTaggedFile::FilePathRelative() const
+{
+    // BasePath is a prefix of the path, counted in characters.
+    const QString path = FilePath();
+    const QString base = m_owner ? m_owner->BasePath() : QString();
+    return path.startsWith(base) ? path.mid(base.size()) : path;
+}
+
+bool TTaggedFile::HasMP3Extension() const
+{
+    return m_extension.toLower() == u".mp3";
+}
+
+bool TTaggedFile::HasVorbisExtension() const
+{
+    const QString extension = m_extension.toLower();
+    return extension == u".ogg" || extension == u".flac";
+}
+
+QString TTaggedFile::CleanFilepath(const QString &path) const
+{
+    return FilenameCleaning::CleanFilepath(path, m_removeInvalidFilenameChars);
+}
+
+QString TTaggedFile::CleanFilename(const QString &name) const
+{
+    return FilenameCleaning::CleanFilename(name, m_removeInvalidFilenameChars);
+}
+
+bool TTaggedFile::TagOrFileChanged() const
+{
+    return m_fileChanged || m_tagID3v1->Changed() || m_tagID3v2->Changed();
+}
+
+QString TTaggedFile::TagsAvailable() const
+{
+    QString text;
+    if (m_tagID3v1->TagExists())
+        text = m_tagID3v1->ID3v11() ? QStringLiteral("1.1") : QStringLiteral("1.0");
+    if (m_tagID3v2->TagExists()) {
+        const TTagID3v2Version version = m_tagID3v2->ID3v2Version();
+        if (version != id3v22) {
+            if (!text.isEmpty())
+                text += u'/';
+            text += version == id3v23 ? QStringLiteral("2.3")
+                                      : (version == id3v24 ? QStringLiteral("2.4") : QStringLiteral("2.?"));
+        }
+    }
+    if (m_tagWave->TagExists())
+        text = QStringLiteral("Wave");
+    if (m_tagVorbis->TagExists()) {
+        if (!text.isEmpty())
+            text += u'/';
+        text += QStringLiteral("Vorbis");
+    }
+    return text;
+}
+
+quint16 TTaggedFile::TagCount() const
+{
+    return quint16(int(m_tagVorbis->TagExists()) + int(m_tagID3v1->TagExists()) + int(m_tagID3v2->TagExists()));
+}
+
+const TTagBase &TTaggedFile::PreferredTag() const
+{
+    if (m_tagVorbis->TagExists())
+        return *m_tagVorbis;
+    if (m_tagID3v2->TagExists())
+        return *m_tagID3v2;
+    if (m_tagWave->TagExists())
+        return *m_tagWave;
+    return *m_tagID3v1;
+}
+
+QString TTaggedFile::PreferredAlbum() const
+{
+    return PreferredTag().GetAlbum();
+}
+QString TTaggedFile::PreferredArtist() const
+{
+    return PreferredTag().GetArtist();
+}
+QString TTaggedFile::PreferredGenreString() const
+{
+    return PreferredTag().GetGenreString();
+}
+QString TTaggedFile::PreferredTitle() const
+{
+    return PreferredTag().GetTitle();
+}
+QString TTaggedFile::PreferredTrackString() const
+{
+    return PreferredTag().GetTrackString();
+}
+quint32 TTaggedFile::PreferredTrackNo() const
+{
+    return PreferredTag().GetTrackNo();
+}
+quint32 TTaggedFile::PreferredYear() const
+{
+    return PreferredTag().GetYear();
+}
+
+void TTaggedFile::ParseForUnknownData()
+{
+    if (!m_owner)
+        return;
+    const QString artist = m_tagID3v2->GetArtist();
+    // Data without an artist cannot be filed under one.
+    if (artist.isEmpty())
+        return;
+    TArtistLinkDatabase &links = m_owner->AutoAddArtistURLList();
+    for (const QString &line : m_tagID3v2->URLTags()) {
+        const QString frame = NameValueList::nameOf(line);
+        const QString url = NameValueList::valueOf(line);
+        const QString fileLine = artist + QStringLiteral("=:") + frame + u':' + url;
+        if (links.FindFileLine(fileLine) || !OnUnknownArtistURLDetected)
+            continue;
+        bool store = false;
+        OnUnknownArtistURLDetected(frame, url, artist, store);
+        if (store) {
+            links.AddLink(artist, frame, url);
+            m_owner->SaveArtistURLList();
+        }
+    }
+    const QString genre = m_tagID3v2->GetGenreString();
+    TArtistGenreDatabase &genres = m_owner->AutoCorrectArtistGenreList();
+    if (m_tagID3v2->TagExists() && !genre.isEmpty() && !genres.FindArtist(artist) && OnUnknownArtistGenreDetected) {
+        bool store = false;
+        OnUnknownArtistGenreDetected(QStringLiteral("TCON"), genre, artist, store);
+        if (store) {
+            genres.AddArtist(artist, genre);
+            m_owner->SaveArtistGenreList();
+        }
+    }
+}
+
+// --- Automatic corrections -------------------------------------------------------------------
+
+void TTaggedFile::AutoCorrect()
+{
+    if (!m_owner)
+        return;
+    const TTaggedFileList &list = *m_owner;
+    const std::pair<bool, void (TTaggedFile::*)()> steps[] = {
+        {list.AutoAddTrackLength, &TTaggedFile::AutoAddTrackLength},
+        {list.AutoChangeTagToPreferredVersion, &TTaggedFile::AutoChangeTagToPreferredVersion},
+        {list.AutoUppercaseFirstChar, &TTaggedFile::AutoCorrectFirstCharUp},
+        {list.AutoAddArtistURLs, &TTaggedFile::AutoAddBandURLs},
+        {list.AutoAddCoverArt, &TTaggedFile::AutoAddAlbumArt},
+        {list.AutoAddArtistLogo, &TTaggedFile::AutoAddBandLogo},
+        {list.AutoAddMissingTag, &TTaggedFile::AutoAddMissingTag},
+        {list.AutoRemoveStrings, &TTaggedFile::AutoRemoveUnwantedText},
+        {list.AutoCorrectArtistGenres, &TTaggedFile::AutoCorrectArtistGenres},
+        {list.AutoCorrectDatesFromAlbum, &TTaggedFile::AutoCorrectDatesFromAlbum},
+        {list.AutoCorrectFilenameByTag, &TTaggedFile::AutoCorrectFilenameByTag},
+        {list.AutoCorrectURLs, &TTaggedFile::AutoCorrectURLs},
+        {list.AutoCorrectEncoderField, &TTaggedFile::AutoCorrectEncoderField},
+        {list.AutoAddTaggingTime, &TTaggedFile::AutoAddTaggingTime},
+    };
+    for (const auto &[enabled, step] : steps)
+        if (enabled)
+            (this->*step)();
+}
+
+void TTaggedFile::AutoAddTrackLength()
+{
+    // Only a Xing frame count gives a length worth storing; a guess from the file size is not.
+    const TMpegStreamInfo &info = m_tagID3v2->StreamInfo();
+    if (!m_tagID3v2->TagExists() || info.sampleRate == 0 || !info.xing.present || !info.xing.hasFrameCount
+        || !NameValueList::value(m_tagID3v2->StringTags(), u"TLEN").isEmpty())
+        return;
+    m_tagID3v2->UpdateStringTag(QStringLiteral("TLEN"), QString::number(info.durationMs()));
+}
+
+void TTaggedFile::AutoChangeTagToPreferredVersion()
+{
+    m_tagID3v2->AutoChangeTagToPreferredVersion(id3v23);
+}
+
+void TTaggedFile::AutoCorrectFirstCharUp()
+{
+    m_tagID3v1->AutoCorrectFirstCharUp();
+    m_tagID3v2->AutoCorrectFirstCharUp();
+}
+
+// The rules below put ID3 data into files that may have none: only MP3 files may get it, an ID3v2
+// tag in front of a WAV, FLAC or Ogg file would make it unplayable.
+void TTaggedFile::AutoAddBandURLs()
+{
+    if (m_owner && HasMP3Extension())
+        m_tagID3v2->AutoAddBandURLs(m_owner->AutoAddArtistURLList());
+}
+
+void TTaggedFile::AutoAddAlbumArt()
+{
+    if (m_owner && HasMP3Extension())
+        m_tagID3v2->AutoAddAlbumArt(m_owner->AutoAddCoverArtBrackets);
+}
+
+void TTaggedFile::AutoAddBandLogo()
+{
+    if (m_owner && HasMP3Extension())
+        m_tagID3v2->AutoAddBandLogo(m_owner->AutoAddArtistLogoPath, m_removeInvalidFilenameChars);
+}
+
+void TTaggedFile::AutoAddMissingTag()
+{
+    if (m_owner && HasMP3Extension())
+        Corrections::AutoAddMissingTag(*m_tagID3v1, *m_tagID3v2, m_owner->AutoNewID3v2Tag);
+}
+
+void TTaggedFile::AutoRemoveUnwantedText()
+{
+    if (!m_owner)
+        return;
+    m_tagID3v1->AutoRemoveUnwantedText(m_owner->AutoRemoveStringList);
+    m_tagID3v2->AutoRemoveUnwantedText(m_owner->AutoRemoveStringList);
+}
+
+void TTaggedFile::AutoCorrectArtistGenres()
+{
+    if (!m_owner)
+        return;
+    m_tagID3v1->AutoCorrectArtistGenres(m_owner->AutoCorrectArtistGenreList());
+    m_tagID3v2->AutoCorrectArtistGenres(m_owner->AutoCorrectArtistGenreList());
+}
+
+void TTaggedFile::AutoCorrectDatesFromAlbum()
+{
+    m_tagID3v1->AutoCorrectDatesFromAlbum();
+    m_tagID3v2->AutoCorrectDatesFromAlbum();
+}
+
+void TTaggedFile::AutoCorrectFilenameByTag()
+{
+    if (!m_owner)
+        return;
+    const TTagBase *tag = m_tagID3v2->TagExists() ? static_cast<const TTagBase *>(m_tagID3v2.get())
+        : m_tagID3v1->TagExists()                 ? m_tagID3v1.get()
+                                                  : nullptr;
+    if (!tag)
+        return;
+    // The file keeps its own extension; a name that cleans down to nothing is no name.
+    const QString stem = CleanFilename(tag->SolvePattern(m_owner->AutoFilename));
+    bool usable = false;
+    for (const QChar c : stem)
+        usable = usable || (!c.isSpace() && c != u'.');
+    if (!usable)
+        return;
+    const QString name = stem + m_extension;
+    if (name != FilenameOnly() && !m_owner->FindFilenameOnly(name))
+        SetFilenameOnly(name);
+}
+
+void TTaggedFile::AutoCorrectURLs()
+{
+    m_tagID3v2->AutoCorrectURLs();
+}
+
+void TTaggedFile::AutoCorrectEncoderField()
+{
+    if (m_owner)
+        m_tagID3v2->AutoCorrectEncoderField(m_owner->AutoCorrectEncoderFieldSoftware);
+}
+
+void TTaggedFile::AutoAddTaggingTime()
+{
+    if (m_tagID3v2->TagExists() && m_tagID3v2->Changed())
+        m_tagID3v2->AutoAddTaggingTime(QDateTime::currentDateTime());
+}
+
+void TTaggedFile::AutoAddPublisher()
+{
+    if (m_owner && m_tagID3v2->TagExists())
+        m_tagID3v2->AutoAddPublisher(m_owner->AutoAddPublishersByArtist);
+}
+
+void TTaggedFile::AutoCorrectOriginalFilename()
+{
+    m_tagID3v2->AutoCorrectOriginalFilename(FilenameOnly());
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "TagTypes.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class TTaggedFileList;
+class TTagBase;
+class TTagID3v1;
+class TTagID3v2;
+class TTagVorbis;
+class TTagWave;
+
+// Asked when a loaded file carries artist data the databases do not know yet; the handler sets
+// `store` to keep it.
+using TOnUnknownValueDetected
+    = std::function<void(const QString &field, const QString &value, const QString &info, bool &store)>;
+
+// One audio file of the loaded folder: its name on disk and the name it is to get, one tag object
+// of each kind, the stream information lines, and the pending changes.
+class TTaggedFile
+{
+public:
+    explicit TTaggedFile(TTaggedFileList *owner = nullptr);
+    ~TTaggedFile();
+    TTaggedFile(const TTaggedFile &) = delete;
+    TTaggedFile &operator=(const TTaggedFile &) = delete;
+
+    TTaggedFileList *Owner() const { return m_owner; }
+
+    // Copies the owner list, the two ID3 tags and the file name of `source`.
+    void Assign(const TTaggedFile &source);
+    void Clear();
+
+    // Reads every tag kind of the file, its stream information and looks for unknown artist data.
+    void LoadFromFile(const QString &fileName);
+    // Writes the changed ID3 tags under the current name, then renames or moves the file when its
+    // name changed. Failures set TarOrFileError and LastError; the other steps still run.
+    void SaveChanges();
+
+    const QString &Filename() const { return m_filename; }
+    void SetFilename(const QString &value);
+    const QString &DiskFilename() const { return m_diskFilename; }
+    QString FilenameOnly() const;
+    void SetFilenameOnly(const QString &value);
+    // The folder of Filename with its trailing separator.
+    QString FilePath() const;
+    // FilePath without as many leading characters as the owner list's BasePath has.
+    QString FilePathRelative() const;
+    const QString &Extension() const { return m_extension; }
+    bool HasMP3Extension() const;
+    bool HasVorbisExtension() const;
+
+    bool RemoveInvalidFilenameChars() const { return m_removeInvalidFilenameChars; }
+    void SetRemoveInvalidFilenameChars(bool value) { m_removeInvalidFilenameChars = value; }
+    QString CleanFilepath(const QString &path) const;
+    QString CleanFilename(const QString &name) const;
+
+    bool TagOrFileChanged() const;
+    bool FileChanged() const { return m_fileChanged; }
+    bool TarOrFileError() const { return m_error; }
+    const QString &LastError() const { return m_lastError; }
+    QStringList &StreamInformation() { return m_streamInformation; }
+    const QStringList &StreamInformation() const { return m_streamInformation; }
+
+    TTagID3v1 &TagID3v1() { return *m_tagID3v1; }
+    const TTagID3v1 &TagID3v1() const { return *m_tagID3v1; }
+    TTagID3v2 &TagID3v2() { return *m_tagID3v2; }
+    const TTagID3v2 &TagID3v2() const { return *m_tagID3v2; }
+    TTagVorbis &TagVorbis() { return *m_tagVorbis; }
+    const TTagVorbis &TagVorbis() const { return *m_tagVorbis; }
+    TTagWave &TagWave() { return *m_tagWave; }
+    const TTagWave &TagWave() const { return *m_tagWave; }
+
+    // "1.1/2.3", "2.4", "Wave", "Vorbis" and the like.
+    QString TagsAvailable() const;
+    quint16 TagCount() const;
+
+    // The values of the first tag that exists, in the order Vorbis, ID3v2, WAV, else ID3v1.
+    const TTagBase &PreferredTag() const;
+    QString PreferredAlbum() const;
+    QString PreferredArtist() const;
+    QString PreferredGenreString() const;
+    QString PreferredTitle() const;
+    QString PreferredTrackString() const;
+    quint32 PreferredTrackNo() const;
+    quint32 PreferredYear() const;
+
+    TOnUnknownValueDetected OnUnknownArtistURLDetected;
+    TOnUnknownValueDetected OnUnknownArtistGenreDetected;
+    void ParseForUnknownData();
+
+    // The per-file corrections; each passes its setting of the owner list to the tag rules.
+    void AutoCorrect();
+    void AutoAddTrackLength();
+    void AutoChangeTagToPreferredVersion();
+    void AutoCorrectFirstCharUp();
+    void AutoAddBandURLs();
+    void AutoAddAlbumArt();
+    void AutoAddBandLogo();
+    void AutoAddMissingTag();
+    void AutoRemoveUnwantedText();
+    void AutoCorrectArtistGenres();
+    void AutoCorrectDatesFromAlbum();
+    void AutoCorrectFilenameByTag();
+    void AutoCorrectURLs();
+    void AutoCorrectEncoderField();
+    void AutoAddTaggingTime();
+    void AutoAddPublisher();
+    void AutoCorrectOriginalFilename();
+
+private:
+    void fail(const QString &message);
+
+    TTaggedFileList *m_owner;
+    QString m_filename;
+    QString m_diskFilename;
+    std::unique_ptr<TTagID3v1> m_tagID3v1;
+    std::unique_ptr<TTagID3v2> m_tagID3v2;
+    std::unique_ptr<TTagVorbis> m_tagVorbis;
+    std::unique_ptr<TTagWave> m_tagWave;
+    bool m_fileChanged = false;
+    bool m_error = false;
+    bool m_removeInvalidFilenameChars = false;
+    QString m_extension;
+    QStringList m_streamInformation;
+    QString m_lastError;
+};

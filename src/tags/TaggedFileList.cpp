@@ -1,0 +1,761 @@
+#include "TaggedFileList.h"
+
+#include "Genres.h"
+#include "NumberText.h"
+#include "artists/ArtistDatabases.h"
+#include "id3v1/TagID3v1.h"
+#include "id3v2/TagID3v2.h"
+#include "platform/Exceptions.h"
+#include "platform/NameValueList.h"
+#include "platform/Registry.h"
+#include "support/FileFinder.h"
+#include "vorbis/TagVorbis.h"
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+const char *const SelectionFeedbackMissing
+    = "TTaggedFileList.CountID3v1Field: Cannot count in selected files if not feedback is specified!";
+const char *const FirstSelectedBelowZero
+    = "TTaggedFileList.GetID3v2Fields Cannot operate on index < 0 as first selected.";
+
+QString withTrailingSeparator(const QString &path)
+{
+    return path.isEmpty() || path.endsWith(u'/') ? path : path + u'/';
+}
+
+// Three-way comparison of numbers, never a signed difference of unsigned values.
+template <typename T>
+int compareNumbers(T a, T b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+} // namespace
+
+TTaggedFileList::TTaggedFileList(const QString &infoPath)
+    : m_artistLinks(std::make_unique<TArtistLinkDatabase>())
+    , m_artistGenres(std::make_unique<TArtistGenreDatabase>())
+{
+    m_tagCompleteInfoPath
+        = withTrailingSeparator(infoPath.isEmpty() ? QCoreApplication::applicationDirPath() : infoPath);
+    setDefaults();
+    loadOrSeedDatabases();
+}
+
+TTaggedFileList::~TTaggedFileList() = default;
+
+void TTaggedFileList::setDefaults()
+{
+    Recursive = false;
+    AutoChangeTagToPreferredVersion = false;
+    AutoAddMissingTag = true;
+    AutoNewID3v2Tag = id3v23;
+    AutoCorrectFilenameByTag = true;
+    AutoFilename = QStringLiteral("<T>");
+    AutoAddTrackCount = true;
+    AutoCorrectDatesFromAlbum = true;
+    AutoCorrectURLs = true;
+    AutoCorrectEncoderField = true;
+    AutoCorrectEncoderFieldSoftware
+        = {QStringLiteral("Exact Audio Copy"), QStringLiteral("iTunes"), QStringLiteral("Lame")};
+    AutoRemoveStrings = true;
+    AutoRemoveStringList = {QStringLiteral("www.musicfreeloads.example"), QStringLiteral("Www.musicfreeloads.example")};
+    AutoAddPublishers = true;
+    AutoAddPublishersByArtist = {QStringLiteral("TTKG=Europa"), QStringLiteral("DDF=Europa"),
+        QStringLiteral("Die drei \?\?\?=Europa"), QStringLiteral("Die Drei Fragezeichen=Europa")};
+    AutoAddArtistURLs = true;
+    AutoUppercaseFirstChar = true;
+    AutoCorrectArtistGenres = true;
+    AutoAddArtistLogo = true;
+    AutoAddArtistLogoPath = m_tagCompleteInfoPath + QStringLiteral("Bandlogo/");
+    AutoAddCoverArt = true;
+    AutoAddCoverArtBrackets = QStringList(21);
+    AutoAddCoverArtBrackets[3] = QStringLiteral("front");
+    AutoAddCoverArtBrackets[4] = QStringLiteral("back");
+    AutoAddCoverArtBrackets[6] = QStringLiteral("cd");
+    AutoAddCoverArtBrackets[14] = QStringLiteral("recording");
+    AutoAddCoverArtBrackets[15] = QStringLiteral("performing");
+    AutoAddTaggingTime = true;
+    AutoAddTrackLength = false;
+}
+
+int TTaggedFileList::IndexOf(const TTaggedFile *file) const
+{
+    for (size_t i = 0; i < m_files.size(); ++i)
+        if (m_files[i].get() == file)
+            return int(i);
+    return -1;
+}
+
+TTaggedFile &TTaggedFileList::Add()
+{
+    m_files.push_back(std::make_unique<TTaggedFile>(this));
+    return *m_files.back();
+}
+
+void TTaggedFileList::Clear()
+{
+    m_files.clear();
+}
+
+TTaggedFile *TTaggedFileList::FindFilename(const QString &fileName) const
+{
+    for (const auto &file : m_files)
+        if (file->Filename() == fileName)
+            return file.get();
+    return nullptr;
+}
+
+TTaggedFile *TTaggedFileList::FindFilenameOnly(const QString &fileName) const
+{
+    for (const auto &file : m_files)
+        if (file->FilenameOnly() == fileName)
+            return file.get();
+    return nullptr;
+}
+
+TTaggedFile *TTaggedFileList::FindTagID3v1(const TTagID3v1 *tag) const
+{
+    for (const auto &file : m_files)
+        if (&file->TagID3v1() == tag)
+            return file.get();
+    return nullptr;
+}
+
+TTaggedFile *TTaggedFileList::FindTagID3v2(const TTagID3v2 *tag) const
+{
+    for (const auto &file : m_files)
+        if (&file->TagID3v2() == tag)
+            return file.get();
+    return nullptr;
+}
+
+// --- Sorting ---------------------------------------------------------------------------------
+
+template <typename Compare>
+void TTaggedFileList::sortFiles(Compare compare)
+{
+    std::stable_sort(m_files.begin(), m_files.end(), [&](const auto &a, const auto &b) { return compare(*a, *b) < 0; });
+}
+
+namespace {
+
+// Case-insensitive comparison in the user's locale.
+class TextOrder
+{
+public:
+    TextOrder() { m_collator.setCaseSensitivity(Qt::CaseInsensitive); }
+    int operator()(const QString &a, const QString &b) const { return m_collator.compare(a, b); }
+
+private:
+    QCollator m_collator;
+};
+
+// Artist, album, track and year of one tag, for the tag sorts.
+struct SortKeys
+{
+    QString artist;
+    QString album;
+    QString title;
+    quint32 trackNo;
+    quint32 year;
+};
+
+SortKeys keysOf(const TTagBase &tag)
+{
+    return {tag.GetArtist(), tag.GetAlbum(), tag.GetTitle(), tag.GetTrackNo(), tag.GetYear()};
+}
+
+SortKeys preferredKeysOf(const TTaggedFile &file)
+{
+    return {file.PreferredArtist(), file.PreferredAlbum(), file.PreferredTitle(), file.PreferredTrackNo(),
+        file.PreferredYear()};
+}
+
+enum class SortField { Album, Artist, Title, TrackNo, Year };
+
+// The key and its tie-breakers: album then track; artist then album then track; year then
+// artist, album, track.
+int compareKeys(SortField field, const SortKeys &a, const SortKeys &b, const TextOrder &text)
+{
+    int result = 0;
+    switch (field) {
+    case SortField::Title:
+        return text(a.title, b.title);
+    case SortField::TrackNo:
+        return compareNumbers(a.trackNo, b.trackNo);
+    case SortField::Year:
+        if ((result = compareNumbers(a.year, b.year)))
+            return result;
+        [[fallthrough]];
+    case SortField::Artist:
+        if ((result = text(a.artist, b.artist)))
+            return result;
+        [[fallthrough]];
+    case SortField::Album:
+        if ((result = text(a.album, b.album)))
+            return result;
+        return compareNumbers(a.trackNo, b.trackNo);
+    }
+    return 0;
+}
+
+} // namespace
+
+void TTaggedFileList::SortFilename()
+{
+    const TextOrder text;
+    sortFiles([&](const TTaggedFile &a, const TTaggedFile &b) { return text(a.Filename(), b.Filename()); });
+}
+
+void TTaggedFileList::SortFilenameOnly()
+{
+    const TextOrder text;
+    sortFiles([&](const TTaggedFile &a, const TTaggedFile &b) { return text(a.FilenameOnly(), b.FilenameOnly()); });
+}
+
+void TTaggedFileList::SortFilepathRelative()
+{
+    const TextOrder text;
+    sortFiles(
+        [&](const TTaggedFile &a, const TTaggedFile &b) { return text(a.FilePathRelative(), b.FilePathRelative()); });
+}
+
+namespace {
+
+SortKeys id3v1Keys(const TTaggedFile &file)
+{
+    return keysOf(file.TagID3v1());
+}
+
+SortKeys id3v2Keys(const TTaggedFile &file)
+{
+    return keysOf(file.TagID3v2());
+}
+
+// A comparison of files by one field of the keys `keys` takes from them.
+auto byKeys(SortField field, SortKeys (*keys)(const TTaggedFile &))
+{
+    return [field, keys, text = TextOrder()](
+               const TTaggedFile &a, const TTaggedFile &b) { return compareKeys(field, keys(a), keys(b), text); };
+}
+
+} // namespace
+
+void TTaggedFileList::SortID3v1Album()
+{
+    sortFiles(byKeys(SortField::Album, id3v1Keys));
+}
+void TTaggedFileList::SortID3v1Artist()
+{
+    sortFiles(byKeys(SortField::Artist, id3v1Keys));
+}
+void TTaggedFileList::SortID3v1Title()
+{
+    sortFiles(byKeys(SortField::Title, id3v1Keys));
+}
+void TTaggedFileList::SortID3v1TrackNo()
+{
+    sortFiles(byKeys(SortField::TrackNo, id3v1Keys));
+}
+void TTaggedFileList::SortID3v1Year()
+{
+    sortFiles(byKeys(SortField::Year, id3v1Keys));
+}
+void TTaggedFileList::SortID3v2Album()
+{
+    sortFiles(byKeys(SortField::Album, id3v2Keys));
+}
+void TTaggedFileList::SortID3v2Artist()
+{
+    sortFiles(byKeys(SortField::Artist, id3v2Keys));
+}
+void TTaggedFileList::SortID3v2Title()
+{
+    sortFiles(byKeys(SortField::Title, id3v2Keys));
+}
+void TTaggedFileList::SortID3v2TrackNo()
+{
+    sortFiles(byKeys(SortField::TrackNo, id3v2Keys));
+}
+void TTaggedFileList::SortID3v2Year()
+{
+    sortFiles(byKeys(SortField::Year, id3v2Keys));
+}
+void TTaggedFileList::SortPreferredAlbum()
+{
+    sortFiles(byKeys(SortField::Album, preferredKeysOf));
+}
+void TTaggedFileList::SortPreferredArtist()
+{
+    sortFiles(byKeys(SortField::Artist, preferredKeysOf));
+}
+void TTaggedFileList::SortPreferredTitle()
+{
+    sortFiles(byKeys(SortField::Title, preferredKeysOf));
+}
+void TTaggedFileList::SortPreferredTrackNo()
+{
+    sortFiles(byKeys(SortField::TrackNo, preferredKeysOf));
+}
+void TTaggedFileList::SortPreferredYear()
+{
+    sortFiles(byKeys(SortField::Year, preferredKeysOf));
+}
+
+// --- Multi-file field operations -------------------------------------------------------------
+
+void TTaggedFileList::requireSelectionFeedback(bool selectedOnly) const
+{
+    if (selectedOnly && !OnTaggedFileSelect)
+        throw Exception(QString::fromLatin1(SelectionFeedbackMissing));
+}
+
+std::vector<int> TTaggedFileList::filesInScope(bool selectedOnly) const
+{
+    std::vector<int> indexes;
+    indexes.reserve(m_files.size());
+    for (int i = 0; i < Count(); ++i) {
+        bool selected = true;
+        if (selectedOnly && OnTaggedFileSelect)
+            OnTaggedFileSelect(i, selected);
+        if (selected)
+            indexes.push_back(i);
+    }
+    return indexes;
+}
+
+namespace {
+
+bool id3v1FieldEquals(const TTagID3v1 &tag, TQuickDataField field, const QString &value)
+{
+    switch (field) {
+    case qdfArtist:
+    case qdfTitle:
+    case qdfAlbum:
+    case qdfComment:
+        return tag.GetStringValue(field) == value;
+    case qdfTrackNo:
+    case qdfYear:
+    case qdfGenre: {
+        const auto number = ParseDecimal(value);
+        if (!number)
+            return false;
+        if (field == qdfGenre)
+            return (quint32(*number) & 0xFF) == tag.GetGenre();
+        return *number >= 0 && quint32(*number) == (field == qdfYear ? tag.GetYear() : tag.GetTrackNo());
+    }
+    }
+    return false;
+}
+
+} // namespace
+
+int TTaggedFileList::CountID3v1Field(TQuickDataField field, const QString &value, bool selectedOnly) const
+{
+    requireSelectionFeedback(selectedOnly);
+    int count = 0;
+    for (const int i : filesInScope(selectedOnly))
+        if (id3v1FieldEquals(Item(i).TagID3v1(), field, value))
+            ++count;
+    return count;
+}
+
+void TTaggedFileList::CountID3v1Field(
+    TQuickDataField field, int first, int count, QString &value, bool &identical, bool selectedOnly) const
+{
+    requireSelectionFeedback(selectedOnly);
+    if (first < 0 || first >= Count())
+        throw Exception(QStringLiteral("List index out of bounds (%1)").arg(first));
+    value = Item(first).TagID3v1().GetStringValue(field);
+    identical = CountID3v1Field(field, value, selectedOnly) == count;
+    if (!identical)
+        value.clear();
+}
+
+void TTaggedFileList::GetID3v1FieldValues(TQuickDataField field, QStringList &values, bool selectedOnly) const
+{
+    requireSelectionFeedback(selectedOnly);
+    values.clear();
+    QSet<QString> seen;
+    for (const int i : filesInScope(selectedOnly)) {
+        const QString value = Item(i).TagID3v1().GetStringValue(field);
+        if (!seen.contains(value.toCaseFolded())) {
+            seen.insert(value.toCaseFolded());
+            values.append(value);
+        }
+    }
+    const TextOrder text;
+    std::sort(values.begin(), values.end(), [&](const QString &a, const QString &b) { return text(a, b) < 0; });
+}
+
+void TTaggedFileList::SetID3v1Field(TQuickDataField field, const QString &value, bool selectedOnly)
+{
+    requireSelectionFeedback(selectedOnly);
+    const auto number = ParseDecimal(value);
+    for (const int i : filesInScope(selectedOnly)) {
+        TTagID3v1 &tag = Item(i).TagID3v1();
+        switch (field) {
+        case qdfArtist:
+            tag.SetArtist(value);
+            break;
+        case qdfTitle:
+            tag.SetTitle(value);
+            break;
+        case qdfAlbum:
+            tag.SetAlbum(value);
+            break;
+        case qdfComment:
+            tag.SetComment(value);
+            break;
+        case qdfTrackNo:
+            if (number && *number >= 0)
+                tag.SetTrackNo(quint32(*number));
+            break;
+        case qdfYear:
+            if (number && *number >= 0)
+                tag.SetYear(quint32(*number));
+            break;
+        case qdfGenre:
+            if (number && *number >= 0 && *number <= 255)
+                tag.SetGenre(quint8(*number));
+            break;
+        }
+    }
+}
+
+namespace {
+
+// Keeps the lines of `common` that every list in `others` holds with the same value.
+void keepCommonLines(QStringList &common, const QStringList &other)
+{
+    common.removeIf([&other](const QString &line) {
+        const qsizetype index = NameValueList::indexOfName(other, NameValueList::nameOf(line));
+        return index < 0 || NameValueList::valueOf(other.at(index)) != NameValueList::valueOf(line);
+    });
+}
+
+} // namespace
+
+void TTaggedFileList::GetID3v2Fields(int category, QStringList &values, int firstSelected, bool selectedOnly) const
+{
+    auto linesOf = [category](const TTaggedFile &file) -> const QStringList * {
+        switch (category) {
+        case qdcID3v2Strings:
+            return &file.TagID3v2().StringTags();
+        case qdcID3v2URLs:
+            return &file.TagID3v2().URLTags();
+        case qdcID3v2UserStrings:
+            return &file.TagID3v2().UserStringTags();
+        case qdcID3v2UserURLs:
+            return &file.TagID3v2().UserURLTags();
+        default:
+            return nullptr;
+        }
+    };
+    values.clear();
+    if (selectedOnly && firstSelected < 0)
+        throw Exception(QString::fromLatin1(FirstSelectedBelowZero));
+    const int start = selectedOnly ? firstSelected : 0;
+    if (start >= Count())
+        throw Exception(QStringLiteral("List index out of bounds (%1)").arg(start));
+    if (!linesOf(Item(start)))
+        return;
+    values = *linesOf(Item(start));
+    for (const int i : filesInScope(selectedOnly))
+        keepCommonLines(values, *linesOf(Item(i)));
+}
+
+void TTaggedFileList::GetStreamOrVorbisFields(
+    int category, QStringList &values, int firstSelected, bool selectedOnly) const
+{
+    auto linesOf = [category](const TTaggedFile &file) -> const QStringList * {
+        if (category == qdcStream)
+            return &file.StreamInformation();
+        if (category == qdcVorbisComments)
+            return &file.TagVorbis().StringTags();
+        return nullptr;
+    };
+    values.clear();
+    if (selectedOnly && firstSelected < 0)
+        throw Exception(QString::fromLatin1(FirstSelectedBelowZero));
+    const int start = selectedOnly ? firstSelected : 0;
+    if (start >= Count())
+        throw Exception(QStringLiteral("List index out of bounds (%1)").arg(start));
+    if (!linesOf(Item(start)))
+        return;
+    values = *linesOf(Item(start));
+    for (const int i : filesInScope(selectedOnly))
+        keepCommonLines(values, *linesOf(Item(i)));
+}
+
+void TTaggedFileList::GetID3v2Pictures(
+    int, std::vector<const TID3v2Picture *> &pictures, int firstSelected, bool selectedOnly) const
+{
+    pictures.clear();
+    if (selectedOnly && firstSelected < 0)
+        throw Exception(QString::fromLatin1(FirstSelectedBelowZero));
+    const int start = selectedOnly ? firstSelected : 0;
+    if (start >= Count())
+        throw Exception(QStringLiteral("List index out of bounds (%1)").arg(start));
+    const TID3v2PictureList &first = Item(start).TagID3v2().Pictures();
+    for (int p = 0; p < first.Count(); ++p)
+        pictures.push_back(&first.Items(p));
+    for (const int i : filesInScope(selectedOnly)) {
+        const TID3v2PictureList &other = Item(i).TagID3v2().Pictures();
+        std::erase_if(pictures, [&other](const TID3v2Picture *picture) {
+            for (int p = 0; p < other.Count(); ++p) {
+                const TID3v2Picture &candidate = other.Items(p);
+                if (candidate.PictureType() == picture->PictureType()
+                    && candidate.Description() == picture->Description()
+                    && candidate.PictureDataSize() == picture->PictureDataSize())
+                    return false;
+            }
+            return true;
+        });
+    }
+}
+
+// --- Databases -------------------------------------------------------------------------------
+
+namespace {
+
+const QString UrlsFile = QStringLiteral("URLs.txt");
+const QString GenresFile = QStringLiteral("Genres.txt");
+
+} // namespace
+
+void TTaggedFileList::loadOrSeedDatabases()
+{
+    // Only a missing file is seeded: a file that cannot be read is left for the user to mend.
+    const QString urls = m_tagCompleteInfoPath + UrlsFile;
+    if (QFileInfo::exists(urls)) {
+        try {
+            m_artistLinks->LoadFromFile(urls);
+        } catch (const Exception &) { }
+    } else {
+        const struct
+        {
+            const char *artist, *type, *address;
+        } examples[] = {
+            {"Grateful Dead", "WOAR", "http://www.dead.net/"},
+            {"Grateful Dead", "Bootlegs", "http://www.archive.org/details/GratefulDead"},
+            {"Wir Sind Helden", "WOAR", "http://www.wirsindhelden.de/"},
+            {"Wir Sind Helden", "WPUB", "http://www.emimusic.de/"},
+            {"Radiohead", "WOAR", "http://www.radiohead.com/"},
+            {"Radiohead", "Bootlegs", "http://www.archive.org/search.php?query=radiohead"},
+            {"Pink Floyd", "WOAR", "http://www.pinkfloyd.com/"},
+            {"Pink Floyd", "WPUB", "http://www.emimusic.com/"},
+            {"Die Drei ???", "WOAR", "http://www.dreifragezeichen.de/"},
+            {"Die Drei ???", "WPUB", "http://www.europa-vinyl.de/"},
+            {"Tocotronic", "WOAR", "http://www.tocotronic.de/"},
+            {"Tocotronic", "Radio Eins", "http://www.radioeins.de/"},
+            {"Tocotronic", "WPUB", "http://www.universal-music.de/"},
+        };
+        for (const auto &example : examples)
+            m_artistLinks->AddLink(
+                QString::fromUtf8(example.artist), QString::fromUtf8(example.type), QString::fromUtf8(example.address));
+        SaveArtistURLList();
+    }
+
+    const QString genres = m_tagCompleteInfoPath + GenresFile;
+    if (QFileInfo::exists(genres)) {
+        try {
+            m_artistGenres->LoadFromFile(genres);
+        } catch (const Exception &) { }
+    } else {
+        m_artistGenres->AddArtist(QStringLiteral("Grateful Dead"), QStringLiteral("AlternRock"));
+        m_artistGenres->AddArtist(QStringLiteral("Wir Sind Helden"), QStringLiteral("Pop"));
+        m_artistGenres->AddArtist(QStringLiteral("Die Drei ???"), QStringLiteral("(101)Hörspiel"));
+        m_artistGenres->AddArtist(QStringLiteral("Fünf Freunde"), QStringLiteral("(101)Hörspiel"));
+        m_artistGenres->AddArtist(QStringLiteral("TKKG"), QStringLiteral("(101)Hörspiel"));
+        SaveArtistGenreList();
+    }
+}
+
+void TTaggedFileList::SaveArtistURLList()
+{
+    QDir().mkpath(m_tagCompleteInfoPath);
+    try {
+        m_artistLinks->SaveToFile(m_tagCompleteInfoPath + UrlsFile);
+    } catch (const Exception &error) {
+        qWarning("Orlenta: %s", qPrintable(error.message()));
+    }
+}
+
+void TTaggedFileList::SaveArtistGenreList()
+{
+    QDir().mkpath(m_tagCompleteInfoPath);
+    try {
+        m_artistGenres->SaveToFile(m_tagCompleteInfoPath + GenresFile);
+    } catch (const Exception &error) {
+        qWarning("Orlenta: %s", qPrintable(error.message()));
+    }
+}
+
+// --- Loading, correcting, saving -------------------------------------------------------------
+
+void TTaggedFileList::LoadFromFilemask(const QString &mask)
+{
+    Clear();
+    AddFromFilemask(mask);
+}
+
+void TTaggedFileList::LoadFromPath(const QString &path)
+{
+    Clear();
+    const QString folder = withTrailingSeparator(path);
+    for (const char *pattern : {"*.mp3", "*.ogg", "*.flac", "*.wav"})
+        AddFromFilemask(folder + QLatin1StringView(pattern));
+}
+
+void TTaggedFileList::AddFromFilemask(const QString &mask)
+{
+    m_basePath = mask.left(mask.lastIndexOf(u'/') + 1);
+    QStringList found;
+    FindFiles(mask, found, true, false, Recursive, true, false);
+    const int total = int(found.size());
+    m_files.reserve(m_files.size() + found.size());
+    for (int i = 0; i < total; ++i) {
+        if (OnTagLoadProgress)
+            OnTagLoadProgress(i, total, found.at(i));
+        TTaggedFile &file = Add();
+        file.OnUnknownArtistURLDetected = OnUnknownArtistURLDetected;
+        file.OnUnknownArtistGenreDetected = OnUnknownArtistGenreDetected;
+        file.LoadFromFile(found.at(i));
+    }
+    if (OnTagLoadProgress)
+        OnTagLoadProgress(total, total, QString());
+}
+
+void TTaggedFileList::AutoCorrect()
+{
+    for (auto &file : m_files)
+        file->AutoCorrect();
+    if (!AutoAddTrackCount)
+        return;
+    // Files of one album (ID3v2 album text, ignoring case) that lack a track count get the number
+    // of files of that album. Files without an album, tag or track number take no part.
+    QHash<QString, quint32> albumSizes;
+    auto albumKey = [](const TTaggedFile &file) -> std::optional<QString> {
+        const TTagID3v2 &tag = file.TagID3v2();
+        if (!tag.TagExists() || tag.GetAlbum().isEmpty())
+            return std::nullopt;
+        return tag.GetAlbum().toCaseFolded();
+    };
+    for (const auto &file : m_files)
+        if (const auto key = albumKey(*file))
+            ++albumSizes[*key];
+    for (auto &file : m_files) {
+        const auto key = albumKey(*file);
+        TTagID3v2 &tag = file->TagID3v2();
+        if (key && tag.GetTrackCount() == 0 && tag.GetTrackNo() != 0)
+            tag.SetTrackCount(albumSizes.value(*key));
+    }
+}
+
+void TTaggedFileList::SaveChanges()
+{
+    m_foldersLeft.clear();
+    const int total = Count();
+    for (int i = 0; i < total; ++i) {
+        if (OnTagLoadProgress)
+            OnTagLoadProgress(i, total, Item(i).DiskFilename());
+        Item(i).SaveChanges();
+    }
+    if (OnTagLoadProgress)
+        OnTagLoadProgress(total, total, QString());
+}
+
+void TTaggedFileList::RemoveEmptyFolders()
+{
+    // Only folders that the last save's moves left, then their parents below BasePath, and each
+    // only while it holds nothing at all: folders that were empty before are none of ours.
+    const QString base = QDir::cleanPath(m_basePath);
+    for (const QString &left : std::as_const(m_foldersLeft)) {
+        QString folder = QDir::cleanPath(left);
+        while (folder.startsWith(base + u'/')
+            && QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+            && QDir().rmdir(folder))
+            folder = QFileInfo(folder).path();
+    }
+    m_foldersLeft.clear();
+}
+
+// --- Settings in the registry ----------------------------------------------------------------
+
+namespace {
+
+// The registry names of the fifteen switches, in the order they are read.
+struct SwitchName
+{
+    const char *name;
+    bool TTaggedFileList::*setting;
+};
+
+const SwitchName ReadOrder[] = {
+    {"AutoAddMissingTag", &TTaggedFileList::AutoAddMissingTag},
+    {"AutoCorrectFilenameByTag", &TTaggedFileList::AutoCorrectFilenameByTag},
+    {"AutoAddTrackCount", &TTaggedFileList::AutoAddTrackCount},
+    {"AutoAddTrackLength", &TTaggedFileList::AutoAddTrackLength},
+    {"AutoCorrectDatesFromAlbum", &TTaggedFileList::AutoCorrectDatesFromAlbum},
+    {"AutoCorrectURLs", &TTaggedFileList::AutoCorrectURLs},
+    {"AutoRemoveStrings", &TTaggedFileList::AutoRemoveStrings},
+    {"AutoAddBandURLs", &TTaggedFileList::AutoAddArtistURLs},
+    {"AutoUppercaseFirstChar", &TTaggedFileList::AutoUppercaseFirstChar},
+    {"AutoCorrectArtistGenres", &TTaggedFileList::AutoCorrectArtistGenres},
+    {"AutoCorrectEncoderField", &TTaggedFileList::AutoCorrectEncoderField},
+    {"AutoAddArtistLogo", &TTaggedFileList::AutoAddArtistLogo},
+    {"AutoAddCoverArt", &TTaggedFileList::AutoAddCoverArt},
+    {"AutoAddTaggingTime", &TTaggedFileList::AutoAddTaggingTime},
+    {"AutoAddPublisher", &TTaggedFileList::AutoAddPublishers},
+};
+
+const SwitchName WriteOrder[] = {
+    {"AutoAddMissingTag", &TTaggedFileList::AutoAddMissingTag},
+    {"AutoAddTrackCount", &TTaggedFileList::AutoAddTrackCount},
+    {"AutoAddTrackLength", &TTaggedFileList::AutoAddTrackLength},
+    {"AutoAddBandURLs", &TTaggedFileList::AutoAddArtistURLs},
+    {"AutoAddArtistLogo", &TTaggedFileList::AutoAddArtistLogo},
+    {"AutoAddCoverArt", &TTaggedFileList::AutoAddCoverArt},
+    {"AutoAddTaggingTime", &TTaggedFileList::AutoAddTaggingTime},
+    {"AutoCorrectFilenameByTag", &TTaggedFileList::AutoCorrectFilenameByTag},
+    {"AutoCorrectDatesFromAlbum", &TTaggedFileList::AutoCorrectDatesFromAlbum},
+    {"AutoCorrectURLs", &TTaggedFileList::AutoCorrectURLs},
+    {"AutoCorrectEncoderField", &TTaggedFileList::AutoCorrectEncoderField},
+    {"AutoRemoveStrings", &TTaggedFileList::AutoRemoveStrings},
+    {"AutoUppercaseFirstChar", &TTaggedFileList::AutoUppercaseFirstChar},
+    {"AutoCorrectArtistGenres", &TTaggedFileList::AutoCorrectArtistGenres},
+    {"AutoAddPublisher", &TTaggedFileList::AutoAddPublishers},
+};
+
+} // namespace
+
+bool TTaggedFileList::LoadAutoCorrectSettingsFromRegistry(HKEY rootKey, const QString &path)
+{
+    TRegistry registry(rootKey);
+    if (!registry.OpenKeyReadOnly(path))
+        return false;
+    for (const SwitchName &entry : ReadOrder)
+        if (const auto value = registry.ReadInteger(QString::fromLatin1(entry.name)))
+            this->*entry.setting = *value != 0;
+    return true;
+}
+
+bool TTaggedFileList::SaveAutoCorrectSettingsToRegistry(HKEY rootKey, const QString &path) const
+{
+    TRegistry registry(rootKey);
+    if (!registry.OpenKey(path, true))
+        return false;
+    QList<std::pair<QString, RegistryValue>> values;
+    for (const SwitchName &entry : WriteOrder)
+        values.append({QString::fromLatin1(entry.name), RegistryValue::fromDword(this->*entry.setting ? 1 : 0)});
+    return registry.WriteValues(values);
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "DisplayTables.h"
+#include "TagTypes.h"
+#include "TaggedFile.h"
+#include "platform/Registry.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TArtistGenreDatabase;
+class TArtistLinkDatabase;
+class TID3v2Picture;
+
+using TOnTagLoadProgress = std::function<void(int current, int max, const QString &fileName)>;
+using TOnTaggedFileSelect = std::function<void(int index, bool &selected)>;
+
+// The audio files of the folder the user looks at: finds and loads them, saves their changes,
+// runs the automatic corrections with their settings and databases, sorts them and answers the
+// questions the tag panel asks about several files at once.
+class TTaggedFileList
+{
+public:
+    // `infoPath` is the folder of the artist databases (the program's folder when empty); a
+    // missing database file is seeded with examples and saved.
+    explicit TTaggedFileList(const QString &infoPath = QString());
+    ~TTaggedFileList();
+    TTaggedFileList(const TTaggedFileList &) = delete;
+    TTaggedFileList &operator=(const TTaggedFileList &) = delete;
+
+    int Count() const { return int(m_files.size()); }
+    TTaggedFile &Item(int index) { return *m_files.at(size_t(index)); }
+    const TTaggedFile &Item(int index) const { return *m_files.at(size_t(index)); }
+    int IndexOf(const TTaggedFile *file) const;
+    TTaggedFile &Add();
+    void Clear();
+
+    TTaggedFile *FindFilename(const QString &fileName) const;
+    TTaggedFile *FindFilenameOnly(const QString &fileName) const;
+    TTaggedFile *FindTagID3v1(const TTagID3v1 *tag) const;
+    TTaggedFile *FindTagID3v2(const TTagID3v2 *tag) const;
+
+    // Loads the four file types of a folder, in the order mp3, ogg, flac, wav.
+    void LoadFromPath(const QString &path);
+    void LoadFromFilemask(const QString &mask);
+    void AddFromFilemask(const QString &mask);
+
+    void AutoCorrect();
+    void SaveChanges();
+    // Removes the folders below BasePath that the moves of the last SaveChanges left empty, and
+    // then their parents while they are empty. Folders that were empty before are left alone.
+    void RemoveEmptyFolders();
+
+    void SaveArtistURLList();
+    void SaveArtistGenreList();
+
+    // The fifteen correction switches, stored as 32-bit numbers under `path`. Loading keeps a
+    // setting whose value is missing or not a number; false when the key cannot be opened.
+    bool LoadAutoCorrectSettingsFromRegistry(HKEY rootKey, const QString &path);
+    bool SaveAutoCorrectSettingsToRegistry(HKEY rootKey, const QString &path) const;
+
+    void SortFilename();
+    void SortFilenameOnly();
+    void SortFilepathRelative();
+    void SortID3v1Album();
+    void SortID3v1Artist();
+    void SortID3v1Title();
+    void SortID3v1TrackNo();
+    void SortID3v1Year();
+    void SortID3v2Album();
+    void SortID3v2Artist();
+    void SortID3v2Title();
+    void SortID3v2TrackNo();
+    void SortID3v2Year();
+    void SortPreferredAlbum();
+    void SortPreferredArtist();
+    void SortPreferredTitle();
+    void SortPreferredTrackNo();
+    void SortPreferredYear();
+
+    int CountID3v1Field(TQuickDataField field, const QString &value, bool selectedOnly) const;
+    void CountID3v1Field(
+        TQuickDataField field, int first, int count, QString &value, bool &identical, bool selectedOnly) const;
+    void GetID3v1FieldValues(TQuickDataField field, QStringList &values, bool selectedOnly) const;
+    void SetID3v1Field(TQuickDataField field, const QString &value, bool selectedOnly);
+    void GetID3v2Fields(int category, QStringList &values, int firstSelected, bool selectedOnly) const;
+    void GetStreamOrVorbisFields(int category, QStringList &values, int firstSelected, bool selectedOnly) const;
+    // The pictures (indexes into the first file's picture list) that every file in scope holds.
+    void GetID3v2Pictures(
+        int category, std::vector<const TID3v2Picture *> &pictures, int firstSelected, bool selectedOnly) const;
+
+    // Settings of the automatic corrections.
+    bool AutoAddCoverArt = true;
+    QStringList AutoAddCoverArtBrackets;
+    bool AutoAddArtistURLs = true;
+    bool AutoAddArtistLogo = true;
+    QString AutoAddArtistLogoPath;
+    bool AutoAddMissingTag = true;
+    bool AutoAddPublishers = true;
+    QStringList AutoAddPublishersByArtist;
+    bool AutoAddTaggingTime = true;
+    bool AutoAddTrackCount = true;
+    bool AutoAddTrackLength = false;
+    bool AutoChangeTagToPreferredVersion = false;
+    bool AutoCorrectArtistGenres = true;
+    bool AutoCorrectDatesFromAlbum = true;
+    bool AutoCorrectEncoderField = true;
+    QStringList AutoCorrectEncoderFieldSoftware;
+    bool AutoCorrectFilenameByTag = true;
+    bool AutoCorrectURLs = true;
+    QString AutoFilename;
+    TTagID3v2Version AutoNewID3v2Tag = id3v23;
+    QStringList AutoRemoveStringList;
+    bool AutoRemoveStrings = true;
+    bool AutoUppercaseFirstChar = true;
+    bool Recursive = false;
+
+    TArtistLinkDatabase &AutoAddArtistURLList() { return *m_artistLinks; }
+    TArtistGenreDatabase &AutoCorrectArtistGenreList() { return *m_artistGenres; }
+    const TArtistLinkDatabase &AutoAddArtistURLList() const { return *m_artistLinks; }
+    const TArtistGenreDatabase &AutoCorrectArtistGenreList() const { return *m_artistGenres; }
+
+    const QString &BasePath() const { return m_basePath; }
+    const QString &TagCompleteInfoPath() const { return m_tagCompleteInfoPath; }
+    void SetTagCompleteInfoPath(const QString &value) { m_tagCompleteInfoPath = value; }
+
+    TOnTaggedFileSelect OnTaggedFileSelect;
+    TOnTagLoadProgress OnTagLoadProgress;
+    TOnUnknownValueDetected OnUnknownArtistGenreDetected;
+    TOnUnknownValueDetected OnUnknownArtistURLDetected;
+
+    // A file's folder changed by a move of SaveChanges; RemoveEmptyFolders looks at these.
+    void NoteFolderLeft(const QString &folder) { m_foldersLeft.insert(folder); }
+
+private:
+    void setDefaults();
+    void loadOrSeedDatabases();
+    std::vector<int> filesInScope(bool selectedOnly) const;
+    void requireSelectionFeedback(bool selectedOnly) const;
+    template <typename Compare>
+    void sortFiles(Compare compare);
+
+    std::vector<std::unique_ptr<TTaggedFile>> m_files;
+    std::unique_ptr<TArtistLinkDatabase> m_artistLinks;
+    std::unique_ptr<TArtistGenreDatabase> m_artistGenres;
+    QString m_basePath;
+    QString m_tagCompleteInfoPath;
+    QSet<QString> m_foldersLeft;
+};

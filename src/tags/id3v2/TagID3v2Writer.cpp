@@ -1,0 +1,370 @@
+// Writing an ID3v2 tag: over the old tag when the new one fits, else by rewriting the file into a
+// temporary file beside it that replaces the original only when it is complete and on disk.
+#include "TagID3v2.h"
+
+#include "platform/CodePage.h"
+#include "platform/Exceptions.h"
+#include "platform/NameValueList.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 HeaderSize = 10;
+constexpr qint64 SizeLimit = qint64(1) << 28; // what a sync-safe size can hold
+constexpr qint64 CopyChunk = 1 << 20;
+
+// What lies at the start of a file, as far as a save is concerned.
+struct ExistingTag
+{
+    qint64 extent = 0; // bytes the old tag occupies (0: none)
+    QString refusal; // why the file must not be touched, or empty
+};
+
+ExistingTag inspect(QIODevice &stream)
+{
+    ExistingTag result;
+    const qint64 fileSize = stream.size();
+    if (fileSize < HeaderSize || !stream.seek(0)) {
+        result.refusal = QStringLiteral("The file is shorter than an ID3v2 header (10 bytes); no tag was written.");
+        return result;
+    }
+    const QByteArray header = stream.read(HeaderSize);
+    if (header.size() != HeaderSize) {
+        result.refusal = QStringLiteral("The start of the file could not be read: %1").arg(stream.errorString());
+        return result;
+    }
+    if (!header.startsWith("ID3")) {
+        for (const char *magic : {"RIFF", "OggS", "fLaC"}) {
+            if (header.startsWith(magic)) {
+                result.refusal = QStringLiteral("The file is a %1 file, not an MP3 file; an ID3v2 tag in front of it "
+                                                "would make it unplayable, so none was written.")
+                                     .arg(QString::fromLatin1(magic).trimmed());
+                return result;
+            }
+        }
+        return result;
+    }
+    const quint8 major = quint8(header[3]);
+    if (major != 3 && major != 4) {
+        result.refusal = QStringLiteral("The file has an ID3v2.%1 tag, which Orlenta does not read; it was left as "
+                                        "it is.")
+                             .arg(major);
+        return result;
+    }
+    const quint8 flags = quint8(header[5]);
+    if (header[4] != 0 || (flags & (major == 3 ? 0x1F : 0x0F))) {
+        result.refusal = QStringLiteral("The file's ID3v2 tag has a header Orlenta does not understand; it was left "
+                                        "as it is.");
+        return result;
+    }
+    qint64 size = 0;
+    for (int i = 6; i < 10; ++i)
+        size = size << 7 | (quint8(header[i]) & 0x7F);
+    const qint64 footer = major == 4 && (flags & 0x10) ? HeaderSize : 0;
+    if ((quint8(header[6]) | quint8(header[7]) | quint8(header[8]) | quint8(header[9])) & 0x80
+        || HeaderSize + size + footer > fileSize) {
+        result.refusal = QStringLiteral("The file's ID3v2 tag claims more bytes than the file holds; the file was "
+                                        "left as it is.");
+        return result;
+    }
+    result.extent = HeaderSize + size + footer;
+    return result;
+}
+
+QString describeFailure(const QString &action, const QString &fileName, const QString &reason)
+{
+    return QStringLiteral("%1 \"%2\" failed: %3").arg(action, fileName, reason);
+}
+
+} // namespace
+
+QByteArray TTagID3v2::BuildTag(QString *error)
+{
+    m_pictureDataOffsets.clear();
+    const quint8 major = m_version == id3v24 ? 4 : m_version == id3v2Unknown ? 0 : 3;
+    if (major == 0) {
+        if (error)
+            *error = QStringLiteral("The ID3v2 tag has no version to be written in.");
+        return {};
+    }
+    const quint8 encoding = ID3v2WriteEncoding(major);
+    const QByteArray terminator(TerminatorLength(encoding), '\0');
+    try {
+        QByteArray out("ID3");
+        out.append(char(major)).append('\0').append('\0').append(QByteArray(4, '\0'));
+        for (const QString &line : m_stringTags) {
+            const QString name = NameValueList::nameOf(line);
+            if (name.size() != 4)
+                continue;
+            QString value = NameValueList::valueOf(line);
+            if (name == u"TCON")
+                value = GenreStoredForm(value, major);
+            AppendID3v2Frame(
+                out, name.toLatin1(), QByteArray(1, char(encoding)) + ID3v2EncodeText(value, encoding, true), major);
+        }
+        for (const QString &line : m_userStringTags) {
+            AppendID3v2Frame(out, "TXXX",
+                QByteArray(1, char(encoding)) + ID3v2EncodeText(NameValueList::nameOf(line), encoding, true)
+                    + terminator + ID3v2EncodeText(NameValueList::valueOf(line), encoding, true),
+                major);
+        }
+        for (const QString &line : m_urlTags) {
+            const QString name = NameValueList::nameOf(line);
+            if (name.size() == 4)
+                AppendID3v2Frame(out, name.toLatin1(), CodePage::toLegacy(NameValueList::valueOf(line)), major);
+        }
+        for (const QString &line : m_userUrlTags) {
+            AppendID3v2Frame(out, "WXXX",
+                QByteArray(1, char(encoding)) + ID3v2EncodeText(NameValueList::nameOf(line), encoding, true)
+                    + terminator + CodePage::toLegacy(NameValueList::valueOf(line)),
+                major);
+        }
+        for (const auto &lyrics : m_unsyncLyrics)
+            lyrics->SaveToID3v2Stream(out, major);
+        for (const auto &comment : m_comments)
+            comment->SaveToID3v2Stream(out, major);
+        for (const auto &picture : m_pictures) {
+            picture->SaveToID3v2Stream(out, major);
+            m_pictureDataOffsets.push_back(out.size() - qint64(picture->PictureDataSize()));
+        }
+        for (const auto &unknown : m_unknownData)
+            unknown->SaveToID3v2Stream(out, major);
+        if (out.size() - HeaderSize >= SizeLimit) {
+            if (error)
+                *error = QStringLiteral("The ID3v2 tag would take %1 bytes; a tag holds less than 256 MiB, so it was "
+                                        "not written.")
+                             .arg(out.size());
+            return {};
+        }
+        QByteArray size;
+        AppendSyncSafe32(size, quint32(out.size() - HeaderSize));
+        out.replace(6, 4, size);
+        return out;
+    } catch (const Exception &failure) {
+        if (error)
+            *error = failure.message();
+        return {};
+    }
+}
+
+bool TTagID3v2::SaveToStream(QIODevice &stream)
+{
+    if (m_version == id3v2Unknown) {
+        setLastError(QStringLiteral("The ID3v2 tag has no version to be written in."));
+        return false;
+    }
+    const ExistingTag existing = inspect(stream);
+    if (!existing.refusal.isEmpty()) {
+        setLastError(existing.refusal);
+        return false;
+    }
+    QString error;
+    QByteArray tag = BuildTag(&error);
+    if (tag.isEmpty()) {
+        setLastError(error);
+        return false;
+    }
+
+    auto *file = qobject_cast<QFile *>(&stream);
+    const QString fileName = file ? file->fileName() : QString();
+    if (existing.extent > 0 && tag.size() <= existing.extent) {
+        // Fits: zero padding up to the old extent, written over the old tag only.
+        const qint64 padding = existing.extent - tag.size();
+        tag.append(QByteArray(padding, '\0'));
+        QByteArray size;
+        AppendSyncSafe32(size, quint32(tag.size() - HeaderSize));
+        tag.replace(6, 4, size);
+        if (!stream.seek(0) || stream.write(tag) != tag.size()) {
+            setLastError(describeFailure(QStringLiteral("Writing the tag into"), fileName, stream.errorString()));
+            return false;
+        }
+    } else if (!fileName.isEmpty()) {
+        if (!rewriteFile(*file, tag, existing.extent))
+            return false;
+    } else {
+        // A stream in memory: no file to replace.
+        if (!stream.seek(existing.extent))
+            return false;
+        const QByteArray rest = stream.readAll();
+        if (!stream.seek(0) || stream.write(tag) != tag.size() || stream.write(rest) != rest.size())
+            return false;
+    }
+
+    const QString dataFile = fileName.isEmpty() ? QString() : QFileInfo(fileName).canonicalFilePath();
+    for (qsizetype i = 0; i < m_pictures.Count() && i < qsizetype(m_pictureDataOffsets.size()); ++i)
+        m_pictures.Items(i).RelocateData(dataFile, m_pictureDataOffsets[size_t(i)]);
+    // ID3v2.2 frames are not written; such a tag was saved as ID3v2.3.
+    if (m_version == id3v22)
+        m_version = id3v23;
+    m_tagExists = true;
+    return true;
+}
+
+namespace {
+
+// Writes all of `bytes` to `fd`; false with errno set on failure.
+bool writeAll(int fd, const char *bytes, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size_t(std::min<qint64>(size, CopyChunk)));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes += written;
+        size -= written;
+    }
+    return true;
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A new file in `folder` that replaces `target` once it is complete. It is created without a name
+// where the file system allows (a crash then leaves nothing behind) and only gets a temporary
+// name for the moment of the rename.
+class ReplacementFile
+{
+public:
+    explicit ReplacementFile(const QString &target)
+        : m_target(QFile::encodeName(target))
+        , m_folder(QFile::encodeName(QFileInfo(target).absolutePath()))
+    { }
+    ~ReplacementFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_tempName.isEmpty())
+            ::unlink(m_tempName.constData());
+    }
+
+    bool open(mode_t mode)
+    {
+#ifdef O_TMPFILE
+        m_fd = ::open(m_folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (m_fd >= 0)
+            return true;
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return false;
+#endif
+        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+            m_tempName = tempName(attempt);
+            m_fd = ::open(m_tempName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+            if (m_fd < 0 && errno != EEXIST) {
+                m_tempName.clear();
+                return false;
+            }
+        }
+        if (m_fd < 0)
+            m_tempName.clear();
+        return m_fd >= 0;
+    }
+    int fd() const
+    {
+        return m_fd;
+    }
+
+    // Makes the content durable and puts it in the target's place.
+    bool commit()
+    {
+        if (::fdatasync(m_fd) != 0)
+            return false;
+        if (m_tempName.isEmpty()) {
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+            for (int attempt = 0; attempt < 100 && m_tempName.isEmpty(); ++attempt) {
+                const QByteArray name = tempName(attempt);
+                if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+                    m_tempName = name;
+                else if (errno != EEXIST)
+                    return false;
+            }
+            if (m_tempName.isEmpty())
+                return false;
+        }
+        if (::close(std::exchange(m_fd, -1)) != 0)
+            return false;
+        if (::rename(m_tempName.constData(), m_target.constData()) != 0)
+            return false;
+        m_tempName.clear();
+        // The rename itself becomes durable with the folder.
+        const int folder = ::open(m_folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
+        return true;
+    }
+
+private:
+    QByteArray tempName(int attempt) const
+    {
+        return m_folder + "/." + QFileInfo(QFile::decodeName(m_target)).fileName().toUtf8() + ".orlenta-"
+            + QByteArray::number(qint64(::getpid())) + "-" + QByteArray::number(attempt) + ".tmp";
+    }
+
+    QByteArray m_target;
+    QByteArray m_folder;
+    QByteArray m_tempName;
+    int m_fd = -1;
+};
+
+} // namespace
+
+bool TTagID3v2::rewriteFile(QFile &original, const QByteArray &tag, qint64 oldExtent)
+{
+    const QString shownName = original.fileName();
+    auto fail = [&](const QString &reason) {
+        setLastError(describeFailure(QStringLiteral("Saving"), shownName, reason));
+        return false;
+    };
+    // A link is followed: its target gets the new content and the link stays a link.
+    const QString target = QFileInfo(shownName).canonicalFilePath();
+    if (target.isEmpty())
+        return fail(QStringLiteral("the file no longer exists"));
+    struct stat status
+    {
+    };
+    if (::fstat(original.handle(), &status) != 0)
+        return fail(systemError(errno));
+
+    ReplacementFile copy(target);
+    if (!copy.open(status.st_mode & 07777))
+        return fail(QStringLiteral("cannot create a temporary file in its folder: ") + systemError(errno));
+    // The new file keeps the original's permission bits and, where allowed, its owner.
+    if (::fchown(copy.fd(), status.st_uid, status.st_gid) != 0) {
+        // Not allowed: the file then belongs to whoever saves it, as with any editor.
+    }
+    if (::fchmod(copy.fd(), status.st_mode & 07777) != 0)
+        return fail(systemError(errno));
+    if (!writeAll(copy.fd(), tag.constData(), tag.size()))
+        return fail(systemError(errno));
+    if (!original.seek(oldExtent))
+        return fail(original.errorString());
+    QByteArray chunk;
+    while (!original.atEnd()) {
+        chunk = original.read(CopyChunk);
+        if (chunk.isEmpty()) {
+            if (original.error() != QFileDevice::NoError)
+                return fail(original.errorString());
+            break;
+        }
+        if (!writeAll(copy.fd(), chunk.constData(), chunk.size()))
+            return fail(systemError(errno));
+    }
+    if (!copy.commit())
+        return fail(systemError(errno));
+    return true;
+}

@@ -1,0 +1,164 @@
+#include "tags/TaggedFile.h"
+#include "AudioFixtures.h"
+#include "common/TestSupport.h"
+#include "tags/TaggedFileList.h"
+#include "tags/artists/ArtistDatabases.h"
+#include "tags/id3v1/TagID3v1.h"
+#include "tags/id3v2/TagID3v2.h"
+#include "tags/vorbis/TagVorbis.h"
+#include "tags/wav/TagWave.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace AudioFixtures;
+
+namespace {
+
+class TaggedFileTest : public ::testing::Test
+{
+protected:
+    QString make(const QString &relative, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        TestSupport::writeFile(path, bytes);
+        return path;
+    }
+
+    QByteArray mp3(const QByteArray &title, const QByteArray &artist = "Artist", const QByteArray &album = "Album")
+    {
+        return id3v23Tag({{"TIT2", title}, {"TPE1", artist}, {"TALB", album}}) + mpegFrames()
+            + id3v1Record(title, artist, album, 1);
+    }
+
+    QTemporaryDir m_dir;
+    QTemporaryDir m_databases;
+    TTaggedFileList m_list {m_databases.path()};
+};
+
+TEST_F(TaggedFileTest, LoadsEveryTagKindAndDescribesThem)
+{
+    TTaggedFile &file = m_list.Add();
+    file.LoadFromFile(make(QStringLiteral("song.MP3"), mp3("Title")));
+    EXPECT_EQ(file.TagsAvailable(), QStringLiteral("1.1/2.3"));
+    EXPECT_EQ(file.TagCount(), 2);
+    EXPECT_EQ(file.Extension(), QStringLiteral(".MP3"));
+    EXPECT_TRUE(file.HasMP3Extension());
+    EXPECT_EQ(file.PreferredTitle(), QStringLiteral("Title"));
+    EXPECT_FALSE(file.StreamInformation().isEmpty());
+    EXPECT_FALSE(file.TagOrFileChanged());
+
+    // A WAV file with an ID3v1 record reads "Wave"; its PCM samples are not taken for MPEG audio.
+    TTaggedFile &wave = m_list.Add();
+    wave.LoadFromFile(make(QStringLiteral("take.wav"), waveFile("Take") + id3v1Record("T", "A", "B", 2)));
+    EXPECT_EQ(wave.TagsAvailable(), QStringLiteral("Wave"));
+    EXPECT_EQ(wave.PreferredTitle(), QStringLiteral("Take"));
+    for (const QString &line : wave.StreamInformation())
+        EXPECT_FALSE(line.startsWith(QStringLiteral("X:")) || line.contains(QStringLiteral("MPEG")))
+            << line.toStdString();
+}
+
+TEST_F(TaggedFileTest, VorbisEditsAreNeverWritten)
+{
+    TTaggedFile &file = m_list.Add();
+    file.LoadFromFile(make(QStringLiteral("song.mp3"), mp3("Title")));
+    file.TagVorbis().SetTitle(QStringLiteral("x"));
+    EXPECT_FALSE(file.TagOrFileChanged());
+}
+
+TEST_F(TaggedFileTest, NamesAndRenames)
+{
+    m_list.LoadFromPath(m_dir.path());
+    const QString path = make(QStringLiteral("a/old.mp3"), mp3("Title"));
+    TTaggedFile &file = m_list.Add();
+    file.LoadFromFile(path);
+    EXPECT_EQ(file.FilenameOnly(), QStringLiteral("old.mp3"));
+    EXPECT_EQ(file.FilePathRelative(), QStringLiteral("a/"));
+
+    file.SetFilenameOnly(QStringLiteral("old.mp3"));
+    EXPECT_FALSE(file.FileChanged());
+    file.SetFilenameOnly(QStringLiteral("new.mp3"));
+    EXPECT_TRUE(file.TagOrFileChanged());
+
+    // A rename never replaces another file: the pending rename stays and the error is reported.
+    make(QStringLiteral("a/new.mp3"), "other");
+    file.SaveChanges();
+    EXPECT_TRUE(file.TarOrFileError());
+    EXPECT_TRUE(file.LastError().contains(QStringLiteral("already exists"))) << file.LastError().toStdString();
+    EXPECT_TRUE(file.FileChanged());
+    EXPECT_EQ(TestSupport::readFile(m_dir.filePath(QStringLiteral("a/new.mp3"))), QByteArray("other"));
+
+    QFile::remove(m_dir.filePath(QStringLiteral("a/new.mp3")));
+    file.SaveChanges();
+    EXPECT_FALSE(file.TarOrFileError());
+    EXPECT_FALSE(file.FileChanged());
+    EXPECT_EQ(file.DiskFilename(), m_dir.filePath(QStringLiteral("a/new.mp3")));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(TaggedFileTest, AutomaticRenameKeepsTheExtensionAndRefusesEmptyNames)
+{
+    m_list.AutoFilename = QStringLiteral("<A> - <T>");
+    TTaggedFile &flac = m_list.Add();
+    flac.LoadFromFile(make(
+        QStringLiteral("x.flac"), QByteArray("fLaC") + QByteArray(200, '\0') + id3v1Record("Song", "AC/DC", "", 1)));
+    flac.AutoCorrectFilenameByTag();
+    EXPECT_EQ(flac.FilenameOnly(), QStringLiteral("AC-DC - Song.flac"));
+
+    m_list.AutoFilename = QStringLiteral("<T>");
+    TTaggedFile &blank = m_list.Add();
+    blank.LoadFromFile(make(QStringLiteral("y.mp3"), mp3(" ?.")));
+    blank.AutoCorrectFilenameByTag();
+    EXPECT_FALSE(blank.FileChanged());
+    EXPECT_EQ(blank.FilenameOnly(), QStringLiteral("y.mp3"));
+}
+
+TEST_F(TaggedFileTest, ChangedID3v2TagOfAnUntaggedFileIsSaved)
+{
+    const QString path = make(QStringLiteral("plain.mp3"), mpegFrames(8));
+    const QString cover = make(QStringLiteral("cover.jpg"), QByteArray("\xFF\xD8\xFF\xE0 fake jpeg", 15));
+    TTaggedFile &file = m_list.Add();
+    file.LoadFromFile(path);
+    ASSERT_FALSE(file.TagID3v2().TagExists());
+    file.TagID3v2().AddPictureFromFile(3, QStringLiteral("image/jpeg"), QStringLiteral("front"), cover);
+    ASSERT_TRUE(file.TagOrFileChanged());
+    file.SaveChanges();
+    ASSERT_FALSE(file.TarOrFileError()) << file.LastError().toStdString();
+
+    TTagID3v2 reread;
+    ASSERT_TRUE(reread.LoadFromFile(path));
+    EXPECT_EQ(reread.ID3v2Version(), id3v23);
+    ASSERT_EQ(reread.Pictures().Count(), 1);
+    EXPECT_EQ(reread.Pictures().Items(0).PictureData(), TestSupport::readFile(cover));
+}
+
+TEST_F(TaggedFileTest, UnknownArtistDataIsOfferedOnceAndStoredAtOnce)
+{
+    QStringList asked;
+    m_list.OnUnknownArtistURLDetected
+        = [&](const QString &field, const QString &value, const QString &info, bool &store) {
+              asked << field + u' ' + value + u' ' + info;
+              store = true;
+          };
+    m_list.OnUnknownArtistGenreDetected
+        = [&](const QString &field, const QString &value, const QString &, bool &) { asked << field + u' ' + value; };
+    make(QStringLiteral("one.mp3"),
+        id3v23Tag({{"TPE1", "Newcomer"}, {"WOAR", "http://newcomer.example/"}, {"TCON", "Jazz"}}) + mpegFrames());
+    make(QStringLiteral("two.mp3"), id3v23Tag({{"WOAR", "http://nobody.example/"}, {"TCON", "Jazz"}}) + mpegFrames());
+    m_list.LoadFromPath(m_dir.path());
+    EXPECT_EQ(asked, (QStringList {"WOAR http://newcomer.example/ Newcomer", "TCON Jazz"}));
+
+    // The link was saved at once; loading again asks no more about it.
+    TArtistLinkDatabase saved;
+    saved.LoadFromFile(m_databases.filePath(QStringLiteral("URLs.txt")));
+    EXPECT_TRUE(saved.FindFileLine(QStringLiteral("Newcomer=:WOAR:http://newcomer.example/")));
+    asked.clear();
+    m_list.LoadFromPath(m_dir.path());
+    EXPECT_EQ(asked, QStringList {"TCON Jazz"});
+}
+
+} // namespace

@@ -1,0 +1,318 @@
+#include "ID3v2Builder.h"
+
+#include "common/TestSupport.h"
+#include "tags/id3v2/TagID3v2.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace ID3v2Builder;
+using TestSupport::readFile;
+using TestSupport::writeFile;
+
+namespace {
+
+const QByteArray Audio = mpegFrame() + mpegFrame(0xFB, 0x90, 0x44, "audio");
+
+class TagID3v2Write : public ::testing::Test
+{
+protected:
+    QString put(const QByteArray &bytes, const QString &name = "song.mp3")
+    {
+        const QString path = m_dir.filePath(name);
+        writeFile(path, bytes);
+        return path;
+    }
+    QStringList leftovers() const
+    {
+        QStringList names = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden);
+        names.removeIf([](const QString &n) { return !n.contains(".tmp"); });
+        return names;
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(TagID3v2Write, NewTagInFrontOfTheAudio)
+{
+    const QString path = put(Audio);
+    TTagID3v2 tag;
+    EXPECT_FALSE(tag.LoadFromFile(path));
+    tag.SetTitle("Title");
+    // No version chosen yet (only SetAlbum picks one): nothing is written.
+    EXPECT_FALSE(tag.SaveToFile(path));
+    EXPECT_FALSE(tag.LastError().isEmpty());
+    EXPECT_EQ(readFile(path), Audio);
+
+    tag.AutoChangeTagToPreferredVersion(id3v24);
+    ASSERT_TRUE(tag.SaveToFile(path)) << tag.LastError().toStdString();
+    const QByteArray written = readFile(path);
+    const QByteArray expected = ID3v2Builder::tag(4, frame("TIT2", "\x03Title", 4));
+    EXPECT_EQ(written, expected + Audio);
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(TagID3v2Write, InPlaceWithPaddingAndGrowing)
+{
+    const QByteArray old = ID3v2Builder::tag(3, frame("TIT2", QByteArray("\x00Old", 4)), 1000);
+    const QString path = put(old + Audio);
+    TTagID3v2 tag;
+    ASSERT_TRUE(tag.LoadFromFile(path));
+    tag.SetTitle("New");
+    ASSERT_TRUE(tag.SaveToFile(path));
+    QByteArray written = readFile(path);
+    EXPECT_EQ(written.size(), old.size() + Audio.size());
+    EXPECT_EQ(written.mid(6, 4), old.mid(6, 4));
+    EXPECT_EQ(written.mid(old.size()), Audio);
+
+    // Too large for the space: the file grows by exactly the difference.
+    tag.SetTitle(QString(2000, u'x'));
+    const QByteArray newTag = tag.BuildTag();
+    ASSERT_TRUE(tag.SaveToFile(path));
+    written = readFile(path);
+    EXPECT_EQ(written, newTag + Audio);
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(TagID3v2Write, FrameLayout)
+{
+    TTagID3v2 tag;
+    tag.AutoChangeTagToPreferredVersion(id3v24);
+    tag.StringTags() << "TIT2="
+                     << "TIT=skipped";
+    TID3v2Text &comment = tag.Comments().Add();
+    comment.SetLanguage("en");
+    comment.SetText("c");
+    TID3v2Picture &picture = tag.Pictures().Add();
+    picture.SetMimeType("image/png");
+    picture.SetPictureType(3);
+    picture.SetDescription("Front");
+    picture.SetPictureData("PNG");
+    const QByteArray built = tag.BuildTag();
+    const QByteArray frames = frame("TIT2", "\x03", 4)
+        + frame("COMM",
+            QByteArray("\x03"
+                       "en \x00"
+                       "c\x00",
+                7),
+            4)
+        + frame("APIC",
+            QByteArray("\x03image/png\x00\x03"
+                       "Front\x00"
+                       "PNG",
+                21),
+            4);
+    EXPECT_EQ(built, ID3v2Builder::tag(4, frames));
+    EXPECT_EQ(comment.Language(), "en ");
+
+    // ID3v2.3: UTF-16 with a byte-order mark in front of every text.
+    tag.AutoChangeTagToPreferredVersion(id3v23);
+    tag.StringTags() = QStringList {"TPE1=A"};
+    tag.Comments().Clear();
+    tag.Pictures().Clear();
+    tag.UserStringTags() << "K=V";
+    EXPECT_EQ(tag.BuildTag(),
+        ID3v2Builder::tag(3,
+            frame("TPE1", bytes({1, 0xFF, 0xFE, 'A', 0}))
+                + frame("TXXX", bytes({1, 0xFF, 0xFE, 'K', 0, 0, 0, 0xFF, 0xFE, 'V', 0}))));
+}
+
+TEST_F(TagID3v2Write, RoundTripKeepsEverything)
+{
+    const QByteArray unknown = frame("PRIV",
+        QByteArray("owner\x00"
+                   "data",
+            10));
+    const QByteArray compressed = frame("GEOB", bigEndian(500) + QByteArray("zlib"), 3, 0x0080);
+    const QByteArray old = ID3v2Builder::tag(3,
+        frame("TCON", QByteArray("\x00(17)(13)Foo", 12))
+            + frame("APIC", QByteArray("\x00image/jpeg\x00\x03\x00", 14) + QByteArray(5000, 'j')) + unknown
+            + compressed,
+        0, 0x80);
+    const QString path = put(old + Audio);
+    TTagID3v2 tag;
+    ASSERT_TRUE(tag.LoadFromFile(path));
+    const QString display = tag.GetGenreString();
+    tag.Pictures().Items(0).SetDescription(QString::fromUtf8("Обложка"));
+    for (TTagID3v2Version version : {id3v24, id3v23, id3v24}) {
+        tag.AutoChangeTagToPreferredVersion(version);
+        ASSERT_TRUE(tag.SaveToFile(path)) << tag.LastError().toStdString();
+        EXPECT_EQ(tag.GetGenreString(), display);
+        TTagID3v2 back;
+        ASSERT_TRUE(back.LoadFromFile(path));
+        EXPECT_FALSE(back.HeaderUnsynchronisation());
+        // ID3v2.3 stores references first, so a file read again may list the names in another order.
+        QStringList backParts = back.GetGenreString().split(u';');
+        QStringList parts = display.split(u';');
+        backParts.sort();
+        parts.sort();
+        EXPECT_EQ(backParts, parts);
+        ASSERT_EQ(back.Pictures().Count(), 1);
+        EXPECT_EQ(back.Pictures().Items(0).Description(), QString::fromUtf8("Обложка"));
+        EXPECT_EQ(back.Pictures().Items(0).PictureData(), QByteArray(5000, 'j'));
+        // The tag that saved keeps reading its picture from the new file.
+        EXPECT_EQ(tag.Pictures().Items(0).PictureData(), QByteArray(5000, 'j'));
+        ASSERT_EQ(back.UnknownData().Count(), 2);
+        EXPECT_EQ(back.UnknownData().Items(0).Data(),
+            QByteArray("owner\x00"
+                       "data",
+                10));
+        const TID3v2UnknownData &geob = back.UnknownData().Items(1);
+        EXPECT_TRUE(geob.Flags().Compression);
+        EXPECT_EQ(geob.DataLength(), 500u);
+        EXPECT_EQ(geob.Data(), "zlib");
+        EXPECT_TRUE(readFile(path).endsWith(Audio));
+    }
+}
+
+TEST_F(TagID3v2Write, FilesThatAreLeftAlone)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray file;
+    } cases[] = {
+        {"ID3v2.2 tag", QByteArray("ID3") + bytes({2, 0, 0}) + syncSafe(20) + QByteArray(20, 'x') + Audio},
+        {"size beyond the file", QByteArray("ID3") + bytes({3, 0, 0}) + syncSafe(100000) + Audio},
+        {"undefined flags", QByteArray("ID3") + bytes({3, 0, 0x01}) + syncSafe(10) + QByteArray(10, 0) + Audio},
+        {"WAV", QByteArray("RIFF") + QByteArray(100, 'w')},
+        {"Ogg", QByteArray("OggS") + QByteArray(100, 'o')},
+        {"FLAC", QByteArray("fLaC") + QByteArray(100, 'f')},
+        {"shorter than a header", QByteArray("abc")},
+    };
+    for (const Case &c : cases) {
+        const QString path = put(c.file);
+        TTagID3v2 tag;
+        tag.SetAlbum("x");
+        EXPECT_FALSE(tag.SaveToFile(path)) << c.name;
+        EXPECT_FALSE(tag.LastError().isEmpty()) << c.name;
+        EXPECT_EQ(readFile(path), c.file) << c.name;
+    }
+}
+
+TEST_F(TagID3v2Write, Id3v22IsSavedAsId3v23)
+{
+    const QString path = put(Audio);
+    TTagID3v2 tag;
+    tag.SetTitle("t");
+    tag.AutoChangeTagToPreferredVersion(id3v22);
+    ASSERT_TRUE(tag.SaveToFile(path));
+    EXPECT_EQ(readFile(path).at(3), 3);
+    EXPECT_EQ(tag.ID3v2Version(), id3v23);
+}
+
+TEST_F(TagID3v2Write, KeepsPermissionsAndFollowsLinks)
+{
+    const QString path = put(Audio, "real.mp3");
+    ::chmod(QFile::encodeName(path).constData(), 0640);
+    const QString link = m_dir.filePath("link.mp3");
+    ASSERT_TRUE(QFile::link(path, link));
+    TTagID3v2 tag;
+    tag.SetAlbum("a");
+    ASSERT_TRUE(tag.SaveToFile(link)) << tag.LastError().toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(readFile(path).startsWith("ID3"));
+    struct stat status
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+// Runs `body` in a child process and returns its exit status (or -signal).
+template <typename Body>
+int inChild(Body body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+TEST_F(TagID3v2Write, FileSizeLimitLeavesTheOriginal)
+{
+    const QByteArray original = ID3v2Builder::tag(3, frame("TIT2", QByteArray("\x00T", 2))) + QByteArray(200000, 'a');
+    const QString path = put(original);
+    const int status = inChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit {100000, 100000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        TTagID3v2 tag;
+        tag.LoadFromFile(path);
+        tag.SetTitle(QString(5000, u'x'));
+        const bool saved = tag.SaveToFile(path);
+        std::fprintf(stderr, "%s\n", qPrintable(tag.LastError()));
+        return saved ? 0 : tag.LastError().contains("too large", Qt::CaseInsensitive) ? 3 : 4;
+    });
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(readFile(path), original);
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(TagID3v2Write, FolderWithoutWritePermission)
+{
+    const QString folder = m_dir.filePath("locked");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
+    const QByteArray original = Audio;
+    const QString path = folder + "/song.mp3";
+    writeFile(path, original);
+    ::chmod(QFile::encodeName(path).constData(), 0666);
+    ::chmod(QFile::encodeName(folder).constData(), 0555);
+    const int status = inChild([&] {
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return 5;
+        TTagID3v2 tag;
+        tag.SetAlbum("a");
+        const bool saved = tag.SaveToFile(path);
+        std::fprintf(stderr, "%s\n", qPrintable(tag.LastError()));
+        return saved                                                                                      ? 0
+            : tag.LastError().contains("temporary file") && tag.LastError().contains("Permission denied") ? 3
+                                                                                                          : 4;
+    });
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(readFile(path), original);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size() == 1);
+}
+
+TEST_F(TagID3v2Write, KilledDuringARewrite)
+{
+    const QByteArray original = ID3v2Builder::tag(3, frame("TIT2", QByteArray("\x00T", 2))) + QByteArray(64 << 20, 'a');
+    const QString path = put(original);
+    const QByteArray oldHead = original.left(64);
+    for (int delayMs : {1, 20, 60}) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            TTagID3v2 tag;
+            tag.LoadFromFile(path);
+            tag.SetTitle(QString(3000, u'k'));
+            ::_exit(tag.SaveToFile(path) ? 0 : 1);
+        }
+        ::usleep(useconds_t(delayMs * 1000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const QByteArray now = readFile(path);
+        const bool isOld = now == original;
+        const bool isNew = now.size() > original.size() && now.endsWith(original.mid(original.size() - 1000))
+            && now.mid(now.size() - (64 << 20), 64) == QByteArray(64, 'a');
+        EXPECT_TRUE(isOld || isNew) << "after " << delayMs << " ms";
+        // Only a kill in the instant between naming and renaming could leave a temporary file.
+        EXPECT_TRUE(leftovers().isEmpty()) << "after " << delayMs << " ms";
+        writeFile(path, original);
+    }
+}
+
+} // namespace
