@@ -1,6 +1,8 @@
 #include "CliSupport.h"
 #include "Commands.h"
 
+#include "platform/MessageHooks.h"
+
 #include <QCoreApplication>
 
 #include <array>
@@ -21,7 +23,31 @@ const std::array verbs = {
     Verb {"set", Cli::runSet,
         "set --tag id3v1 FILE... FIELD=VALUE...\n"
         "      Sets fields (title, artist, album, comment, year, track, genre) and saves."},
+    Verb {"script", Cli::runScript,
+        "script run FILE.trpas\n"
+        "      Compiles and runs a Pascal Script; ShowMessage and WriteLn print a line."},
 };
+
+// What the core would show in a box goes to standard error, so that standard output stays the
+// command's result. Nobody is there to answer: questions get "no" and input queries are cancelled,
+// so a run changes nothing it was not asked to.
+void installMessageHooks()
+{
+    MessageHooks::install({[](MessageHooks::TMessageKind kind, const QString &text) {
+                               if (kind == MessageHooks::TMessageKind::Information)
+                                   Cli::err() << text << Qt::endl;
+                               else
+                                   Cli::printError(text);
+                           },
+        [](const QString &text, bool) {
+            Cli::err() << text << " [answered no]" << Qt::endl;
+            return false;
+        },
+        [](const QString &caption, const QString &prompt, QString &) {
+            Cli::err() << caption << ": " << prompt << " [cancelled]" << Qt::endl;
+            return false;
+        }});
+}
 
 void printUsage(QTextStream &stream)
 {
@@ -38,6 +64,7 @@ void printUsage(QTextStream &stream)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    installMessageHooks();
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty()) {
         printUsage(Cli::err());
