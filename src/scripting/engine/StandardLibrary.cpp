@@ -113,6 +113,31 @@ qsizetype lastDelimiter(const QString &path, const QString &delimiters)
     return -1;
 }
 
+// Horspool search with a skip table on the low byte of each UTF-16 unit: Pos on long texts is
+// a hot spot of string scripts.
+qsizetype findText(const QString &text, const QString &pattern)
+{
+    const qsizetype m = pattern.size(), n = text.size();
+    if (m == 0 || m > n)
+        return -1;
+    if (m == 1)
+        return text.indexOf(pattern.at(0));
+    qsizetype skip[256];
+    std::fill(std::begin(skip), std::end(skip), m);
+    const char16_t *p = reinterpret_cast<const char16_t *>(pattern.constData());
+    const char16_t *t = reinterpret_cast<const char16_t *>(text.constData());
+    for (qsizetype i = 0; i < m - 1; ++i)
+        skip[p[i] & 0xFF] = m - 1 - i;
+    const char16_t last = p[m - 1];
+    for (qsizetype at = 0; at <= n - m;) {
+        const char16_t c = t[at + m - 1];
+        if (c == last && std::equal(p, p + m - 1, t + at))
+            return at;
+        at += skip[c & 0xFF];
+    }
+    return -1;
+}
+
 double checkedDate(int y, int m, int d)
 {
     double result = 0;
@@ -252,7 +277,7 @@ void installStandardLibrary(Declarations &d, Bindings &b)
             c.setResult(std::int64_t(0));
             return;
         }
-        c.setResult(std::int64_t(c.string(1).indexOf(c.string(0)) + 1));
+        c.setResult(std::int64_t(findText(c.string(1), c.string(0)) + 1));
     });
     add("procedure Delete(var S: string; Index, Count: Integer)", [](HostCall &c) {
         QString &s = c.arg(0).s;

@@ -1,0 +1,8 @@
+def main():
+    s = 0
+    for i in range(1, 10000001):
+        s = (s + i * 3 + (i // 7)) % 1000003
+    print(s)
+
+
+main()

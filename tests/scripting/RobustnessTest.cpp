@@ -1,0 +1,87 @@
+// Hostile and faulty scripts end with a run-time error, never by harming the host.
+#include "ScriptHarness.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case
+{
+    const char *source;
+    const char *error;
+};
+
+TEST(ScriptRobustness, FaultsBecomeRuntimeErrors)
+{
+    const Case cases[] = {
+        {"procedure R(N: Integer); begin R(N + 1); end; begin R(0); end.", "Out Of Stack Range"},
+        {"var A, B: Integer; begin B := 0; A := 1 div B; end.", "divide by Zero"},
+        {"var A, B: Integer; begin B := 0; A := 1 mod B; end.", "divide by Zero"},
+        {"var X: Double; begin X := 0; X := 1 / X; end.", "divide by Zero"},
+        {"var L: TStringList; begin L.Add('x'); end.", "Null Pointer Exception"},
+        {"var L: TStringList; begin L := TStringList.Create; L.Free; L.Add('x'); end.", "Null Pointer Exception"},
+        {"var O: TObject; L: TStringList; begin O := TObject.Create; L := O as TStringList; end.",
+            "Cannot cast an object"},
+        {"var S: string; C: Char; begin S := 'ab'; C := S[3]; end.", "Out of string range"},
+        {"var A: array[1..3] of Integer; I: Integer; begin I := 4; A[I] := 1; end.", "Out Of Range"},
+        {"var L: TStringList; begin L := TStringList.Create; L.Delete(0); end.",
+            "Exception: List index out of bounds (0)"},
+        {"begin Files.Free; end.", "Exception: A script cannot free an object of the host"},
+        {"var V: Variant; I: Integer; begin V := 'abc'; I := V; end.", "Type Mismatch"},
+        {"begin RaiseException(erException, 'm'); end.", "Exception: m"},
+    };
+    for (const Case &c : cases) {
+        const ScriptHarness::Result r = ScriptHarness::runScript(QString::fromLatin1(c.source));
+        ASSERT_TRUE(r.compiled) << c.source << "\n" << r.messages.join(u'\n').toStdString();
+        EXPECT_FALSE(r.ran) << c.source;
+        EXPECT_EQ(r.error.toStdString(), c.error) << c.source;
+        EXPECT_GT(r.errorRow, 0) << c.source;
+    }
+}
+
+TEST(ScriptRobustness, InterruptFlagStopsAnEndlessLoop)
+{
+    ScriptHarness::Host host;
+    std::atomic<bool> stop {false};
+    host.engine().setInterruptFlag(&stop);
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop.store(true);
+    });
+    // The except part must not swallow the interrupt.
+    const auto r = host.run(QStringLiteral("begin repeat try while True do ; except end; until False; end."));
+    stopper.join();
+    EXPECT_FALSE(r.ran);
+    EXPECT_EQ(r.error, QStringLiteral("Script interrupted"));
+}
+
+TEST(ScriptRobustness, UnboundHostMemberFailsTheLoadByName)
+{
+    ScriptHarness::Host host;
+    host.engine().declarations().addRoutine(QStringLiteral("procedure NobodyBindsMe;"));
+    const auto r = host.run(QStringLiteral("begin WriteLn('before'); NobodyBindsMe; end."));
+    EXPECT_TRUE(r.compiled);
+    EXPECT_FALSE(r.ran);
+    EXPECT_TRUE(r.output.isEmpty()); // nothing runs when loading fails
+    EXPECT_EQ(r.error, QStringLiteral("Cannot Import NobodyBindsMe"));
+}
+
+TEST(ScriptRobustness, FuzzRegressionsCompile)
+{
+    // Inputs that once crashed the compiler; they only have to compile (or fail) without harm.
+    const QDir dir(QStringLiteral(SCRIPT_REGRESSION_DIR));
+    for (const QString &name : dir.entryList(QDir::Files)) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ScriptHarness::Host host;
+        host.engine().compile(QString::fromUtf8(file.readAll()));
+    }
+}
+
+} // namespace
