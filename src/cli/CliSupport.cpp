@@ -77,3 +77,38 @@ int FailureList::finish(qsizetype fileCount)
 }
 
 } // namespace Cli
+
+namespace Cli {
+
+ProgressBar::ProgressBar(const QString &label)
+    : m_label(label)
+    , m_enabled(isatty(STDERR_FILENO))
+{ }
+
+ProgressBar::~ProgressBar()
+{
+    if (m_drawn) {
+        err() << '\r' << QString(consoleWidth() - 1, u' ') << '\r';
+        err().flush();
+    }
+}
+
+void ProgressBar::operator()(int current, int max, const QString &fileName)
+{
+    if (!m_enabled || max <= 0)
+        return;
+    constexpr int barWidth = 30;
+    const int filled = int(qint64(current) * barWidth / max);
+    QString line = QStringLiteral("%1 [%2%3] %4/%5 %6")
+                       .arg(m_label, QString(filled, u'#'), QString(barWidth - filled, u' '))
+                       .arg(current)
+                       .arg(max)
+                       .arg(fileName.section(u'/', -1));
+    const int width = consoleWidth() - 1;
+    line = line.left(width).leftJustified(width, u' ');
+    err() << '\r' << line;
+    err().flush();
+    m_drawn = true;
+}
+
+} // namespace Cli

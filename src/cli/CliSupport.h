@@ -42,3 +42,22 @@ private:
 inline constexpr int UsageError = 2;
 
 } // namespace Cli
+
+namespace Cli {
+
+// Progress of a long run on standard error: a bar when standard error is a terminal, nothing
+// otherwise (so logs and pipes stay clean).
+class ProgressBar
+{
+public:
+    explicit ProgressBar(const QString &label);
+    ~ProgressBar();
+    void operator()(int current, int max, const QString &fileName);
+
+private:
+    QString m_label;
+    bool m_enabled;
+    bool m_drawn = false;
+};
+
+} // namespace Cli

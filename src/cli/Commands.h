@@ -8,5 +8,9 @@ namespace Cli {
 int runDump(const QStringList &arguments);
 int runSet(const QStringList &arguments);
 int runScript(const QStringList &arguments);
+int runList(const QStringList &arguments);
+int runAutocorrect(const QStringList &arguments);
+int runRename(const QStringList &arguments);
+int runFromName(const QStringList &arguments);
 
 } // namespace Cli

@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "TagJson.h"
 
+#include "tags/TaggedFile.h"
 #include "tags/id3v1/TagID3v1.h"
 #include "tags/id3v2/TagID3v2.h"
 #include "tags/vorbis/TagVorbis.h"
@@ -12,41 +13,25 @@
 namespace Cli {
 namespace {
 
-void printText(const QString &path, const TTagID3v1 &id3v1, const TTagID3v2 &id3v2, const TTagVorbis &vorbis,
-    const TTagWave &wave)
+void printText(const TTaggedFile &file)
 {
     QTextStream &stream = out();
-    stream << path << '\n';
-    if (id3v1.TagExists())
-        id3v1.WriteToConsole(stream, consoleWidth());
+    const int width = consoleWidth();
+    stream << file.Filename() << '\n';
+    if (file.TagID3v1().TagExists())
+        file.TagID3v1().WriteToConsole(stream, width);
     else
         stream << "No ID3v1 tag.\n";
-    if (id3v2.TagExists())
-        id3v2.WriteToConsole(stream, consoleWidth());
+    if (file.TagID3v2().TagExists())
+        file.TagID3v2().WriteToConsole(stream, width);
     else
         stream << "No ID3v2 tag.\n";
     // Vorbis comments and WAV entries only where the file has them.
-    if (vorbis.TagExists())
-        vorbis.WriteToConsole(stream, consoleWidth());
-    if (wave.TagExists())
-        wave.WriteToConsole(stream, consoleWidth());
+    if (file.TagVorbis().TagExists())
+        file.TagVorbis().WriteToConsole(stream, width);
+    if (file.TagWave().TagExists())
+        file.TagWave().WriteToConsole(stream, width);
     stream << '\n';
-}
-
-void printJson(const QString &path, const TTagID3v1 &id3v1, const TTagID3v2 &id3v2, const TTagVorbis &vorbis,
-    const TTagWave &wave)
-{
-    QJsonObject object;
-    object.insert(QStringLiteral("file"), path);
-    object.insert(QStringLiteral("id3v1"), id3v1Json(id3v1));
-    object.insert(QStringLiteral("id3v2"), id3v2Json(id3v2));
-    object.insert(QStringLiteral("vorbis"), vorbisJson(vorbis));
-    object.insert(QStringLiteral("wave"), waveJson(wave));
-    QJsonArray stream = streamJson(id3v2);
-    for (const QJsonValue &line : streamJson(vorbis, wave))
-        stream.append(line);
-    object.insert(QStringLiteral("stream"), stream);
-    out() << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
 }
 
 } // namespace
@@ -79,18 +64,12 @@ int runDump(const QStringList &arguments)
             failures.add(path, *reason);
             continue;
         }
-        TTagID3v1 id3v1;
-        id3v1.LoadFromFile(path);
-        TTagID3v2 id3v2;
-        id3v2.LoadFromFile(path);
-        TTagVorbis vorbis;
-        vorbis.LoadFromFile(path);
-        TTagWave wave;
-        wave.LoadFromFile(path);
+        TTaggedFile file;
+        file.LoadFromFile(path);
         if (json)
-            printJson(path, id3v1, id3v2, vorbis, wave);
+            out() << QJsonDocument(taggedFileJson(file)).toJson(QJsonDocument::Compact) << '\n';
         else
-            printText(path, id3v1, id3v2, vorbis, wave);
+            printText(file);
     }
     out().flush();
     return failures.finish(files.size());

@@ -1,5 +1,7 @@
 #include "TagJson.h"
 
+#include "tags/TaggedFile.h"
+
 #include "platform/CodePage.h"
 #include "platform/NameValueList.h"
 #include "tags/id3v1/TagID3v1.h"
@@ -89,13 +91,6 @@ QJsonObject id3v2Json(const TTagID3v2 &tag)
     return object;
 }
 
-QJsonArray streamJson(const TTagID3v2 &tag)
-{
-    QStringList lines;
-    MpegStream::AddStreamInformation(tag.StreamInfo(), tag.HeaderUnsynchronisation(), lines);
-    return pairs(lines);
-}
-
 QJsonObject vorbisJson(const TTagVorbis &tag)
 {
     static const char *const formats[] = {"vffUnknown", "vffOgg", "vffNativeFlac"};
@@ -129,17 +124,16 @@ QJsonObject waveJson(const TTagWave &tag)
     return object;
 }
 
-QJsonArray streamJson(const TTagVorbis &vorbis, const TTagWave &wave)
+QJsonObject taggedFileJson(const TTaggedFile &file)
 {
-    QStringList lines;
-    if (vorbis.TagExists())
-        vorbis.AddStreamInformation(lines);
-    if (wave.TagExists())
-        wave.AddStreamInformation(lines);
-    QJsonArray array;
-    for (const QString &line : lines)
-        array.append(QJsonArray {NameValueList::nameOf(line), NameValueList::valueOf(line)});
-    return array;
+    QJsonObject object;
+    object.insert(QStringLiteral("file"), file.Filename());
+    object.insert(QStringLiteral("id3v1"), id3v1Json(file.TagID3v1()));
+    object.insert(QStringLiteral("id3v2"), id3v2Json(file.TagID3v2()));
+    object.insert(QStringLiteral("vorbis"), vorbisJson(file.TagVorbis()));
+    object.insert(QStringLiteral("wave"), waveJson(file.TagWave()));
+    object.insert(QStringLiteral("stream"), pairs(file.StreamInformation()));
+    return object;
 }
 
 } // namespace Cli

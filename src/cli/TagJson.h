@@ -8,6 +8,7 @@ class TTagID3v1;
 class TTagID3v2;
 class TTagVorbis;
 class TTagWave;
+class TTaggedFile;
 
 // The JSON forms of the tags that `dump --json` prints. The layout is a public interface: fields
 // are only ever added.
@@ -22,9 +23,6 @@ QJsonObject id3v1Json(const TTagID3v1 &tag);
 // of the bytes), unknown frames (identifier and size) and the common fields.
 QJsonObject id3v2Json(const TTagID3v2 &tag);
 
-// The stream information lines of the MPEG scan behind the ID3v2 tag, as [name, value] pairs.
-QJsonArray streamJson(const TTagID3v2 &tag);
-
 // "exists", "fileFormat" (vffUnknown, vffOgg, vffNativeFlac), "vendor", "stringTags" as [name,
 // value] pairs in list order, and the common fields.
 QJsonObject vorbisJson(const TTagVorbis &tag);
@@ -33,7 +31,8 @@ QJsonObject vorbisJson(const TTagVorbis &tag);
 // acUnknown), "channels", "samplingRate", "bitsPerSample", and the common fields.
 QJsonObject waveJson(const TTagWave &tag);
 
-// The stream information lines of the Vorbis and WAV tags that exist, as [name, value] pairs.
-QJsonArray streamJson(const TTagVorbis &vorbis, const TTagWave &wave);
+// One loaded file: "file", "id3v1", "id3v2", "vorbis", "wave" and "stream" (the file's stream
+// information lines as [name, value] pairs).
+QJsonObject taggedFileJson(const TTaggedFile &file);
 
 } // namespace Cli

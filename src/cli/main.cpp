@@ -2,6 +2,7 @@
 #include "Commands.h"
 
 #include "platform/MessageHooks.h"
+#include "support/Settings.h"
 
 #include <QCoreApplication>
 
@@ -23,6 +24,18 @@ const std::array verbs = {
     Verb {"set", Cli::runSet,
         "set --tag id3v1 FILE... FIELD=VALUE...\n"
         "      Sets fields (title, artist, album, comment, year, track, genre) and saves."},
+    Verb {"list", Cli::runList,
+        "list DIR [-r] [--autocorrect] [--json] [--accept-artist-data]\n"
+        "      Loads a folder as the window does and prints one row per file."},
+    Verb {"autocorrect", Cli::runAutocorrect,
+        "autocorrect DIR [-r] [--save] [--only RULE,...] [--accept-artist-data]\n"
+        "      Runs the automatic corrections and shows what they change."},
+    Verb {"rename", Cli::runRename,
+        "rename DIR PATTERN [-r] [--target DIR] [--tag 1|2|3] [--save]\n"
+        "      Renames (and with a folder boundary in PATTERN moves) files from their tags."},
+    Verb {"fromname", Cli::runFromName,
+        "fromname DIR PATTERN [-r] [--id3v1] [--id3v2] [--vorbis] [--save]\n"
+        "      Fills tags from the file names (and paths) by PATTERN."},
     Verb {"script", Cli::runScript,
         "script run FILE.trpas\n"
         "      Compiles and runs a Pascal Script; ShowMessage and WriteLn print a line."},
@@ -65,6 +78,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     installMessageHooks();
+    ApplyLegacyCodePageSetting();
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty()) {
         printUsage(Cli::err());

@@ -11,7 +11,8 @@ QString CleanFilepath(const QString &path, bool removeInvalidChars)
     QString result;
     result.reserve(path.size());
     for (const QChar c : path) {
-        if (c == u'?' || c == u'|')
+        // Control characters (a NUL between ID3v2.4 values, a line break) cannot stand in a name.
+        if (c == u'?' || c == u'|' || c.unicode() < 0x20)
             continue;
         const auto *hit = std::char_traits<char16_t>::find(invalid, 6, c.unicode());
         if (!hit) {

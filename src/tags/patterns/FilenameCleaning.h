@@ -4,7 +4,8 @@
 
 // Cleaning of names built from tag values. The text is in pattern form ("\" separates folders).
 // Characters a file name should not hold are either deleted or replaced by a look-alike:
-// "<" "(", ">" ")", '"' "'", ":" "-", "*" "#", "/" "-"; "?" and "|" are always deleted.
+// "<" "(", ">" ")", '"' "'", ":" "-", "*" "#", "/" "-"; "?", "|" and control characters are
+// always deleted.
 //
 // On Linux there is no drive letter, so unlike on Windows the first two characters get no
 // exemption.

@@ -14,6 +14,9 @@ TEST(FilenameCleaning, ReplacesOrDeletesInvalidCharacters)
     EXPECT_EQ(CleanFilename(QStringLiteral("?:x"), false), QStringLiteral("-x"));
     // A name can never climb out of its folder.
     EXPECT_EQ(CleanFilename(QStringLiteral("../etc"), false), QStringLiteral("..-etc"));
+    // ID3v2.4 keeps several values apart with a NUL; no file name can hold one.
+    EXPECT_EQ(CleanFilename(QStringLiteral("Alpha") + QChar(0) + QStringLiteral("Beta\n"), false),
+              QStringLiteral("AlphaBeta"));
 }
 
 TEST(FilenameCleaning, PathKeepsFolderBoundaries)

@@ -1,0 +1,325 @@
+// The verbs that work on a whole folder as the window does: list, autocorrect, rename, fromname.
+#include "CliSupport.h"
+#include "Commands.h"
+#include "TagJson.h"
+
+#include "platform/Registry.h"
+#include "support/PathSolve.h"
+#include "tags/PatternOperations.h"
+#include "tags/TaggedFileList.h"
+#include "tags/id3v1/TagID3v1.h"
+#include "tags/id3v2/TagID3v2.h"
+#include "tags/vorbis/TagVorbis.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+#include <map>
+#include <memory>
+
+namespace Cli {
+namespace {
+
+const QString AutomationKey = QStringLiteral("\\Software\\Brindlecote Limited\\Orlenta\\OpenAutomation");
+
+// The correction switches by name, as --only takes them.
+const std::pair<const char *, bool TTaggedFileList::*> CorrectionSwitches[] = {
+    {"AutoAddTrackLength", &TTaggedFileList::AutoAddTrackLength},
+    {"AutoChangeTagToPreferredVersion", &TTaggedFileList::AutoChangeTagToPreferredVersion},
+    {"AutoUppercaseFirstChar", &TTaggedFileList::AutoUppercaseFirstChar},
+    {"AutoAddArtistURLs", &TTaggedFileList::AutoAddArtistURLs},
+    {"AutoAddCoverArt", &TTaggedFileList::AutoAddCoverArt},
+    {"AutoAddArtistLogo", &TTaggedFileList::AutoAddArtistLogo},
+    {"AutoAddMissingTag", &TTaggedFileList::AutoAddMissingTag},
+    {"AutoRemoveStrings", &TTaggedFileList::AutoRemoveStrings},
+    {"AutoCorrectArtistGenres", &TTaggedFileList::AutoCorrectArtistGenres},
+    {"AutoCorrectDatesFromAlbum", &TTaggedFileList::AutoCorrectDatesFromAlbum},
+    {"AutoCorrectFilenameByTag", &TTaggedFileList::AutoCorrectFilenameByTag},
+    {"AutoCorrectURLs", &TTaggedFileList::AutoCorrectURLs},
+    {"AutoCorrectEncoderField", &TTaggedFileList::AutoCorrectEncoderField},
+    {"AutoAddTaggingTime", &TTaggedFileList::AutoAddTaggingTime},
+    {"AutoAddTrackCount", &TTaggedFileList::AutoAddTrackCount},
+};
+
+struct FolderOptions
+{
+    QString folder;
+    QString pattern;
+    bool recursive = false;
+    bool json = false;
+    bool autocorrect = false;
+    bool save = false;
+    bool acceptArtistData = false;
+    QStringList only;
+    QString target;
+    PatternOperations::TagChoice tag = PatternOperations::TagChoice::ID3v2;
+    bool id3v1 = false;
+    bool id3v2 = false;
+    bool vorbis = false;
+};
+
+// Parses the options a verb allows (`allowed` lists them); the positional arguments are the
+// folder and, when `withPattern`, the pattern.
+std::optional<FolderOptions> parseOptions(
+    const QString &verb, const QStringList &arguments, const QStringList &allowed, bool withPattern)
+{
+    FolderOptions options;
+    QStringList positional;
+    auto fail = [&verb](const QString &message) {
+        printError(verb + QStringLiteral(": ") + message);
+        return std::nullopt;
+    };
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (!argument.startsWith(u'-') || argument == u"-") {
+            positional << argument;
+            continue;
+        }
+        if (!allowed.contains(argument))
+            return fail(QStringLiteral("unknown option \"%1\"").arg(argument));
+        auto value = [&]() -> std::optional<QString> {
+            if (i + 1 == arguments.size())
+                return std::nullopt;
+            return arguments.at(++i);
+        };
+        if (argument == u"-r" || argument == u"--recursive") {
+            options.recursive = true;
+        } else if (argument == u"--json") {
+            options.json = true;
+        } else if (argument == u"--autocorrect") {
+            options.autocorrect = true;
+        } else if (argument == u"--save") {
+            options.save = true;
+        } else if (argument == u"--accept-artist-data") {
+            options.acceptArtistData = true;
+        } else if (argument == u"--id3v1") {
+            options.id3v1 = true;
+        } else if (argument == u"--id3v2") {
+            options.id3v2 = true;
+        } else if (argument == u"--vorbis") {
+            options.vorbis = true;
+        } else if (argument == u"--only") {
+            const auto rules = value();
+            if (!rules)
+                return fail(QStringLiteral("--only needs a list of rules"));
+            options.only = rules->split(u',', Qt::SkipEmptyParts);
+        } else if (argument == u"--target") {
+            const auto target = value();
+            if (!target || !QFileInfo(*target).isDir())
+                return fail(QStringLiteral("--target needs an existing folder"));
+            options.target = QFileInfo(*target).absoluteFilePath();
+        } else if (argument == u"--tag") {
+            const auto tag = value();
+            if (!tag || (*tag != u"1" && *tag != u"2" && *tag != u"3"))
+                return fail(QStringLiteral("--tag takes 1 (ID3v1), 2 (ID3v2) or 3 (Vorbis)"));
+            options.tag = PatternOperations::TagChoice(tag->toInt());
+        }
+    }
+    if (positional.size() != (withPattern ? 2 : 1))
+        return fail(withPattern ? QStringLiteral("give a folder and a pattern") : QStringLiteral("give one folder"));
+    const QFileInfo folder(positional.at(0));
+    if (!folder.isDir())
+        return fail(QStringLiteral("%1: %2").arg(
+            positional.at(0), folder.exists() ? QStringLiteral("is not a folder") : QStringLiteral("no such folder")));
+    options.folder = folder.absoluteFilePath();
+    if (withPattern)
+        options.pattern = positional.at(1);
+    if (options.target.isEmpty())
+        options.target = options.folder;
+    return options;
+}
+
+// The file list as the window makes it: databases in the data folder, stored correction switches.
+std::unique_ptr<TTaggedFileList> loadFolder(const FolderOptions &options)
+{
+    auto list = std::make_unique<TTaggedFileList>(SolvePath(QStringLiteral("<$PERSONAL>/Orlenta/Databases/")));
+    list->LoadAutoCorrectSettingsFromRegistry(HKEY_CURRENT_USER, AutomationKey);
+    list->Recursive = options.recursive;
+    const bool accept = options.acceptArtistData;
+    auto answer = [accept](const QString &, const QString &, const QString &, bool &store) { store = accept; };
+    list->OnUnknownArtistURLDetected = answer;
+    list->OnUnknownArtistGenreDetected = answer;
+    ProgressBar progress(QStringLiteral("Loading"));
+    list->OnTagLoadProgress = [&progress](int current, int max, const QString &name) { progress(current, max, name); };
+    list->LoadFromPath(options.folder);
+    list->OnTagLoadProgress = nullptr;
+    return list;
+}
+
+// What each file's tags looked like, to show what an operation changed.
+struct Snapshot
+{
+    QStringList id3v1;
+    QString name;
+};
+
+std::vector<Snapshot> snapshot(const TTaggedFileList &list)
+{
+    std::vector<Snapshot> result;
+    for (int i = 0; i < list.Count(); ++i) {
+        Snapshot item;
+        list.Item(i).TagID3v1().ToDebugLines(item.id3v1);
+        item.name = list.Item(i).Filename();
+        result.push_back(item);
+    }
+    return result;
+}
+
+// Prints, per changed file, the ID3v1 fields that differ, the ID3v2 and Vorbis change histories
+// (oldest first) and a pending rename.
+void printChanges(const TTaggedFileList &list, const std::vector<Snapshot> &before)
+{
+    QTextStream &stream = out();
+    int changed = 0;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TTaggedFile &file = list.Item(i);
+        QStringList lines;
+        QStringList id3v1;
+        file.TagID3v1().ToDebugLines(id3v1);
+        for (const QString &line : id3v1)
+            if (!before[size_t(i)].id3v1.contains(line))
+                lines << QStringLiteral("ID3v1: ") + line;
+        const QStringList id3v2(file.TagID3v2().ChangeHistory().rbegin(), file.TagID3v2().ChangeHistory().rend());
+        for (const QString &line : id3v2)
+            lines << QStringLiteral("ID3v2: ") + line;
+        const QStringList vorbis(file.TagVorbis().ChangeHistory().rbegin(), file.TagVorbis().ChangeHistory().rend());
+        for (const QString &line : vorbis)
+            lines << QStringLiteral("Vorbis: ") + line;
+        if (file.Filename() != file.DiskFilename())
+            lines << QStringLiteral("rename: %1 -> %2").arg(file.DiskFilename(), file.Filename());
+        if (lines.isEmpty())
+            continue;
+        ++changed;
+        stream << before[size_t(i)].name << '\n';
+        for (const QString &line : lines)
+            stream << "  " << line << '\n';
+    }
+    stream << changed << " of " << list.Count() << " files changed.\n";
+}
+
+// Saves every change, removes the folders the moves emptied and lists the files that failed.
+int saveAll(TTaggedFileList &list)
+{
+    {
+        ProgressBar progress(QStringLiteral("Saving"));
+        list.OnTagLoadProgress
+            = [&progress](int current, int max, const QString &name) { progress(current, max, name); };
+        list.SaveChanges();
+        list.OnTagLoadProgress = nullptr;
+    }
+    list.RemoveEmptyFolders();
+    FailureList failures;
+    for (int i = 0; i < list.Count(); ++i)
+        if (list.Item(i).TarOrFileError())
+            failures.add(list.Item(i).DiskFilename(), list.Item(i).LastError());
+    if (failures.isEmpty())
+        out() << "Saved.\n";
+    return failures.finish(list.Count());
+}
+
+int finish(TTaggedFileList &list, const FolderOptions &options, const std::vector<Snapshot> &before)
+{
+    printChanges(list, before);
+    if (!options.save) {
+        out() << "Nothing was written (use --save to write the changes).\n";
+        return 0;
+    }
+    return saveAll(list);
+}
+
+} // namespace
+
+int runList(const QStringList &arguments)
+{
+    const auto options = parseOptions(QStringLiteral("list"), arguments,
+        {"-r", "--recursive", "--json", "--autocorrect", "--accept-artist-data"}, false);
+    if (!options)
+        return UsageError;
+    auto list = loadFolder(*options);
+    if (options->autocorrect)
+        list->AutoCorrect();
+    QTextStream &stream = out();
+    for (int i = 0; i < list->Count(); ++i) {
+        const TTaggedFile &file = list->Item(i);
+        if (options->json) {
+            QJsonObject object = taggedFileJson(file);
+            object.insert(QStringLiteral("relativePath"), file.FilePathRelative());
+            object.insert(QStringLiteral("tagsAvailable"), file.TagsAvailable());
+            object.insert(QStringLiteral("changed"), file.TagOrFileChanged());
+            object.insert(QStringLiteral("preferred"),
+                QJsonObject {{QStringLiteral("track"), file.PreferredTrackString()},
+                    {QStringLiteral("title"), file.PreferredTitle()},
+                    {QStringLiteral("artist"), file.PreferredArtist()},
+                    {QStringLiteral("album"), file.PreferredAlbum()},
+                    {QStringLiteral("year"), qint64(file.PreferredYear())},
+                    {QStringLiteral("genre"), file.PreferredGenreString()}});
+            stream << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
+        } else {
+            stream << QStringList {file.FilenameOnly(), file.FilePathRelative(), file.TagsAvailable(),
+                file.PreferredTrackString(), file.PreferredTitle(), file.PreferredArtist(), file.PreferredAlbum(),
+                QString::number(file.PreferredYear()), file.PreferredGenreString()}
+                          .join(u'\t')
+                   << '\n';
+        }
+    }
+    return 0;
+}
+
+int runAutocorrect(const QStringList &arguments)
+{
+    const auto options = parseOptions(QStringLiteral("autocorrect"), arguments,
+        {"-r", "--recursive", "--save", "--only", "--accept-artist-data"}, false);
+    if (!options)
+        return UsageError;
+    for (const QString &rule : options->only) {
+        const bool known
+            = std::any_of(std::begin(CorrectionSwitches), std::end(CorrectionSwitches), [&rule](const auto &entry) {
+                  return rule.compare(QLatin1StringView(entry.first), Qt::CaseInsensitive) == 0;
+              });
+        if (!known) {
+            QStringList names;
+            for (const auto &entry : CorrectionSwitches)
+                names << QLatin1StringView(entry.first);
+            printError(QStringLiteral("autocorrect: unknown rule \"%1\" (rules: %2)")
+                           .arg(rule, names.join(QStringLiteral(", "))));
+            return UsageError;
+        }
+    }
+    auto list = loadFolder(*options);
+    if (!options->only.isEmpty()) {
+        for (const auto &[name, setting] : CorrectionSwitches)
+            (*list).*setting = options->only.contains(QLatin1StringView(name), Qt::CaseInsensitive);
+    }
+    const auto before = snapshot(*list);
+    list->AutoCorrect();
+    return finish(*list, *options, before);
+}
+
+int runRename(const QStringList &arguments)
+{
+    const auto options
+        = parseOptions(QStringLiteral("rename"), arguments, {"-r", "--recursive", "--target", "--tag", "--save"}, true);
+    if (!options)
+        return UsageError;
+    auto list = loadFolder(*options);
+    const auto before = snapshot(*list);
+    PatternOperations::RenameFromTags(*list, options->pattern, options->target, options->tag);
+    return finish(*list, *options, before);
+}
+
+int runFromName(const QStringList &arguments)
+{
+    auto options = parseOptions(
+        QStringLiteral("fromname"), arguments, {"-r", "--recursive", "--id3v1", "--id3v2", "--vorbis", "--save"}, true);
+    if (!options)
+        return UsageError;
+    if (!options->id3v1 && !options->id3v2 && !options->vorbis)
+        options->id3v1 = options->id3v2 = options->vorbis = true;
+    auto list = loadFolder(*options);
+    const auto before = snapshot(*list);
+    PatternOperations::FillTagsFromNames(*list, options->pattern, options->id3v1, options->id3v2, options->vorbis);
+    return finish(*list, *options, before);
+}
+
+} // namespace Cli
