@@ -1,6 +1,8 @@
 #!/bin/sh
-# Runs every libFuzzer target of a fuzz build for FUZZ_SECONDS each (default 60), seeded from the
-# project's fuzz seeds and the shared corpus when it is there. Findings land in fuzz/findings/.
+# Runs every libFuzzer target of a fuzz build for FUZZ_SECONDS each (default 60). A target
+# fuzz_<area>[_<more>] is seeded from fuzz/<area>/seeds and fuzz/<area>/regressions; the tag
+# readers also from the shared corpus of real audio files when it is there. Findings land in
+# fuzz/findings/; keep each one as a regression input of its area once it is understood.
 set -eu
 build=${1:-build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
@@ -10,12 +12,17 @@ mkdir -p "$root/fuzz/findings"
 for fuzzer in "$build"/bin/fuzz_*; do
     [ -x "$fuzzer" ] || continue
     name=$(basename "$fuzzer")
+    target=${name#fuzz_}
+    area=${target%%_*}
     work="$build/fuzz-work/$name"
     mkdir -p "$work"
-    seeds="$root/fuzz/seeds/$name"
     set -- "$work"
-    [ -d "$seeds" ] && set -- "$@" "$seeds"
-    [ -d "$corpus" ] && [ "${FUZZ_NO_CORPUS:-0}" = 0 ] && set -- "$@" "$corpus"/*/
+    for seeds in "$root/fuzz/$area/seeds" "$root/fuzz/$area/regressions"; do
+        [ -d "$seeds" ] && set -- "$@" "$seeds"
+    done
+    if [ "$area" = tags ] && [ -d "$corpus" ]; then
+        set -- "$@" "$corpus"/*/
+    fi
     echo "== $name for ${seconds}s"
     "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=64 -timeout=10 \
         -artifact_prefix="$root/fuzz/findings/$name-" "$@"
