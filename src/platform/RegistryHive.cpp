@@ -1,12 +1,12 @@
 #include "RegistryHive.h"
 
+#include "AtomicFile.h"
 #include "CodePage.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QtEndian>
 
@@ -559,16 +559,7 @@ bool RegistryHiveFile::update(const std::function<void(RegistryHive &)> &change,
         return false;
     change(hive);
 
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = hive.serialize();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    // commit() syncs the data and renames the temporary file over the hive.
-    if (!file.commit())
+    if (!AtomicFile::write(m_path, hive.serialize()))
         return false;
     if (result)
         *result = std::move(hive);

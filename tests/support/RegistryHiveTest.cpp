@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 const QString Key = QStringLiteral("HKEY_CURRENT_USER\\Software\\Orlenta");
@@ -140,6 +145,37 @@ TEST(RegistryHiveFileTest, KeepsAnUnreadableFileAsideBeforeRewritingIt)
     EXPECT_EQ(TestSupport::readFile(dir.filePath(QStringLiteral("Orlenta/") + backups.first())), damaged);
     ASSERT_TRUE(file.load(hive));
     EXPECT_EQ(hive.value(Key, QStringLiteral("N"))->toDword(), 5u);
+}
+
+TEST(RegistryHiveFileTest, WriteCutShortByAFileSizeLimitFailsAndKeepsTheOldHive)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("registry.reg"));
+    RegistryHiveFile file(path, true);
+    ASSERT_TRUE(
+        file.update([](RegistryHive &h) { h.setValue(Key, QStringLiteral("N"), RegistryValue::fromDword(1)); }));
+    const QByteArray old = TestSupport::readFile(path);
+
+    // The limit holds for root too; it is set in a child so that this program keeps writing.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit {};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 1024;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const bool written = file.update([](RegistryHive &h) {
+            h.setValue(Key, QStringLiteral("Long"), RegistryValue::fromString(QString(4000, u'x')));
+        });
+        ::_exit(written ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "update() reported success";
+    EXPECT_EQ(TestSupport::readFile(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+        (QStringList {QStringLiteral("registry.reg"), QStringLiteral("registry.reg.lock")}));
 }
 
 TEST(RegistryHiveFileTest, ReadOnlyHiveIsNeverWritten)
