@@ -1,12 +1,12 @@
 #include "DatabaseText.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
 
 #include <QCollator>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -73,18 +73,9 @@ void writeLines(const QString &fileName, const QStringList &lines)
     QStringEncoder encoder(QStringConverter::Utf16LE);
     bytes += encoder.encode(text);
 
-    QSaveFile file(fileName);
-    // Unbuffered, so that a short write (a full disk) is seen here and not lost in a flush
-    // whose failure the commit would not notice; the old file then stays as it was.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw Exception(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, file.errorString()));
-    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    QString reason;
+    if (!AtomicFile::write(fileName, bytes, &reason))
         throw Exception(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, reason));
-    }
-    if (!file.commit())
-        throw Exception(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, file.errorString()));
 }
 
 int compareText(const QString &a, const QString &b)
