@@ -437,3 +437,9 @@ void TTaggedFile::AutoCorrectOriginalFilename()
 {
     m_tagID3v2->AutoCorrectOriginalFilename(FilenameOnly());
 }
+
+TTaggedFile &MultiSelectionTaggedFile()
+{
+    static TTaggedFile file;
+    return file;
+}

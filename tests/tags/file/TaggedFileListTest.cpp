@@ -90,8 +90,9 @@ TEST_F(TaggedFileListTest, TrackCountsPerAlbum)
 
 TEST_F(TaggedFileListTest, SaveMovesFilesAndRemovesOnlyTheFoldersItEmptied)
 {
+    // "band" is corrected to "Band" before the files are renamed after it.
     make(QStringLiteral("Old/Deep/one.mp3"),
-        id3v23Tag({{"TPE1", "Band"}, {"TALB", "Record"}, {"TIT2", "One"}}) + mpegFrames());
+        id3v23Tag({{"TPE1", "band"}, {"TALB", "Record"}, {"TIT2", "One"}}) + mpegFrames());
     make(QStringLiteral("Old/two.mp3"),
         id3v23Tag({{"TPE1", "Band"}, {"TALB", "Record"}, {"TIT2", "Two"}}) + mpegFrames());
     make(QStringLiteral("keep/x.txt"), "not audio");
@@ -99,6 +100,9 @@ TEST_F(TaggedFileListTest, SaveMovesFilesAndRemovesOnlyTheFoldersItEmptied)
     m_list.Recursive = true;
     m_list.LoadFromPath(m_dir.path());
     ASSERT_EQ(m_list.Count(), 2);
+    m_list.AutoCorrectFilenameByTag = false;
+    m_list.AutoCorrect();
+    EXPECT_EQ(m_list.Item(1).TagID3v2().GetArtist(), QStringLiteral("Band"));
 
     EXPECT_EQ(PatternOperations::RenameFromTags(
                   m_list, QStringLiteral("<A>/<B>\\<T>"), m_list.BasePath(), PatternOperations::TagChoice::ID3v2),

@@ -161,4 +161,15 @@ TEST_F(TaggedFileTest, UnknownArtistDataIsOfferedOnceAndStoredAtOnce)
     EXPECT_EQ(asked, QStringList {"TCON Jazz"});
 }
 
+TEST(MultiSelectionTaggedFileTest, OneSharedFileWithoutAList)
+{
+    TTaggedFile &shared = MultiSelectionTaggedFile();
+    EXPECT_EQ(&shared, &MultiSelectionTaggedFile());
+    EXPECT_EQ(shared.Owner(), nullptr);
+    shared.TagID3v2().SetTitle(QStringLiteral("Common"));
+    shared.ParseForUnknownData(); // no list, no databases: nothing to ask
+    shared.Clear();
+    EXPECT_FALSE(shared.TagID3v2().TagExists());
+}
+
 } // namespace
