@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs every libFuzzer target of a fuzz build for FUZZ_SECONDS each (default 60). A target
 # fuzz_<area>[_<more>] is seeded from fuzz/<area>/seeds and fuzz/<area>/regressions; the tag
-# readers also from the shared corpus of real audio files when it is there. Findings land in
+# readers also from the shared corpus of real audio files when it is there, the script compiler
+# from the acceptance programs. Findings land in
 # fuzz/findings/; keep each one as a regression input of its area once it is understood.
 set -eu
 build=${1:-build-fuzz}
@@ -23,6 +24,8 @@ for fuzzer in "$build"/bin/fuzz_*; do
     if [ "$area" = tags ] && [ -d "$corpus" ]; then
         set -- "$@" "$corpus"/*/
     fi
+    # The script compiler starts from the acceptance programs.
+    [ "$area" = script ] && set -- "$@" "$root/tests/scripting/acceptance"
     echo "== $name for ${seconds}s"
     "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=64 -timeout=10 \
         -artifact_prefix="$root/fuzz/findings/$name-" "$@"
