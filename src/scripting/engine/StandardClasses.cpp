@@ -1,11 +1,11 @@
 #include "StandardClasses.h"
 
 #include "ScriptStringList.h"
+#include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace Script {
 
@@ -150,9 +150,9 @@ void installStandardClasses(Declarations &d, Bindings &b)
         self->setText(text);
     });
     bindList(b, "savetofile", [](HostCall &c) {
-        QSaveFile file(c.string(0));
-        if (!file.open(QIODevice::WriteOnly) || file.write(c.self<List>()->text().toUtf8()) < 0 || !file.commit())
-            throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(c.string(0), file.errorString()));
+        QString reason;
+        if (!AtomicFile::write(c.string(0), c.self<List>()->text().toUtf8(), &reason))
+            throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(c.string(0), reason));
     });
     bindList(b, "indexofname", [](HostCall &c) { c.setResult(c.self<List>()->indexOfName(c.string(0))); });
     bindList(b, "addobject", [](HostCall &c) { c.setResult(c.self<List>()->add(c.string(0), c.arg(1).h)); });
