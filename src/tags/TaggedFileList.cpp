@@ -444,28 +444,11 @@ void keepCommonLines(QStringList &common, const QStringList &other)
 
 } // namespace
 
-void TTaggedFileList::GetID3v2Fields(int category, QStringList &values, int firstSelected, bool selectedOnly) const
+void TTaggedFileList::commonLines(
+    const LinesOf &linesOf, QStringList &values, int firstSelected, bool selectedOnly) const
 {
-    auto linesOf = [category](const TTaggedFile &file) -> const QStringList * {
-        switch (category) {
-        case qdcID3v2Strings:
-            return &file.TagID3v2().StringTags();
-        case qdcID3v2URLs:
-            return &file.TagID3v2().URLTags();
-        case qdcID3v2UserStrings:
-            return &file.TagID3v2().UserStringTags();
-        case qdcID3v2UserURLs:
-            return &file.TagID3v2().UserURLTags();
-        default:
-            return nullptr;
-        }
-    };
     values.clear();
-    if (selectedOnly && firstSelected < 0)
-        throw Exception(QString::fromLatin1(FirstSelectedBelowZero));
-    const int start = selectedOnly ? firstSelected : 0;
-    if (start >= Count())
-        throw Exception(QStringLiteral("List index out of bounds (%1)").arg(start));
+    const int start = firstInScope(firstSelected, selectedOnly);
     if (!linesOf(Item(start)))
         return;
     values = *linesOf(Item(start));
@@ -473,38 +456,55 @@ void TTaggedFileList::GetID3v2Fields(int category, QStringList &values, int firs
         keepCommonLines(values, *linesOf(Item(i)));
 }
 
-void TTaggedFileList::GetStreamOrVorbisFields(
-    int category, QStringList &values, int firstSelected, bool selectedOnly) const
+int TTaggedFileList::firstInScope(int firstSelected, bool selectedOnly) const
 {
-    auto linesOf = [category](const TTaggedFile &file) -> const QStringList * {
-        if (category == qdcStream)
-            return &file.StreamInformation();
-        if (category == qdcVorbisComments)
-            return &file.TagVorbis().StringTags();
-        return nullptr;
-    };
-    values.clear();
     if (selectedOnly && firstSelected < 0)
         throw Exception(QString::fromLatin1(FirstSelectedBelowZero));
     const int start = selectedOnly ? firstSelected : 0;
     if (start >= Count())
         throw Exception(QStringLiteral("List index out of bounds (%1)").arg(start));
-    if (!linesOf(Item(start)))
-        return;
-    values = *linesOf(Item(start));
-    for (const int i : filesInScope(selectedOnly))
-        keepCommonLines(values, *linesOf(Item(i)));
+    return start;
+}
+
+void TTaggedFileList::GetID3v2Fields(int category, QStringList &values, int firstSelected, bool selectedOnly) const
+{
+    commonLines(
+        [category](const TTaggedFile &file) -> const QStringList * {
+            switch (category) {
+            case qdcID3v2Strings:
+                return &file.TagID3v2().StringTags();
+            case qdcID3v2URLs:
+                return &file.TagID3v2().URLTags();
+            case qdcID3v2UserStrings:
+                return &file.TagID3v2().UserStringTags();
+            case qdcID3v2UserURLs:
+                return &file.TagID3v2().UserURLTags();
+            default:
+                return nullptr;
+            }
+        },
+        values, firstSelected, selectedOnly);
+}
+
+void TTaggedFileList::GetStreamOrVorbisFields(
+    int category, QStringList &values, int firstSelected, bool selectedOnly) const
+{
+    commonLines(
+        [category](const TTaggedFile &file) -> const QStringList * {
+            if (category == qdcStream)
+                return &file.StreamInformation();
+            if (category == qdcVorbisComments)
+                return &file.TagVorbis().StringTags();
+            return nullptr;
+        },
+        values, firstSelected, selectedOnly);
 }
 
 void TTaggedFileList::GetID3v2Pictures(
     int, std::vector<const TID3v2Picture *> &pictures, int firstSelected, bool selectedOnly) const
 {
     pictures.clear();
-    if (selectedOnly && firstSelected < 0)
-        throw Exception(QString::fromLatin1(FirstSelectedBelowZero));
-    const int start = selectedOnly ? firstSelected : 0;
-    if (start >= Count())
-        throw Exception(QStringLiteral("List index out of bounds (%1)").arg(start));
+    const int start = firstInScope(firstSelected, selectedOnly);
     const TID3v2PictureList &first = Item(start).TagID3v2().Pictures();
     for (int p = 0; p < first.Count(); ++p)
         pictures.push_back(&first.Items(p));

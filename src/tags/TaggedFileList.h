@@ -141,6 +141,11 @@ private:
     void setDefaults();
     void loadOrSeedDatabases();
     std::vector<int> filesInScope(bool selectedOnly) const;
+    // The file the multi-file operations start from; throws for a negative or missing one.
+    int firstInScope(int firstSelected, bool selectedOnly) const;
+    // The name=value lines of the start file that every file in scope holds with the same value.
+    using LinesOf = std::function<const QStringList *(const TTaggedFile &)>;
+    void commonLines(const LinesOf &linesOf, QStringList &values, int firstSelected, bool selectedOnly) const;
     void requireSelectionFeedback(bool selectedOnly) const;
     template <typename Compare>
     void sortFiles(Compare compare);

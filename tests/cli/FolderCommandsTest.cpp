@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,21 +15,8 @@ using namespace AudioFixtures;
 
 namespace {
 
-struct Result
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Result cli(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(TestSupport::cliPath(), arguments);
-    EXPECT_TRUE(process.waitForFinished(120000));
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-        QString::fromUtf8(process.readAllStandardError())};
-}
+using Result = TestSupport::CliRun;
+using TestSupport::runCli;
 
 class FolderCommandsTest : public ::testing::Test
 {
@@ -62,7 +48,7 @@ TEST_F(FolderCommandsTest, ListsTheWholeCorpus)
         it.next();
         ++audioFiles;
     }
-    const Result result = cli({"list", *corpus, "-r", "--json"});
+    const Result result = runCli({"list", *corpus, "-r", "--json"});
     ASSERT_EQ(result.status, 0) << result.err.toStdString();
     const QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), audioFiles);
@@ -79,13 +65,13 @@ TEST_F(FolderCommandsTest, RenamePreviewsThenMovesAndTidiesUp)
     make(QStringLiteral("in/b.mp3"), song("Band", "Record", "Two"));
     const QStringList arguments {"rename", m_dir.path(), "<A>\\<B>\\<T>", "-r"};
 
-    Result preview = cli(arguments);
+    Result preview = runCli(arguments);
     ASSERT_EQ(preview.status, 0) << preview.err.toStdString();
     EXPECT_TRUE(preview.out.contains(QStringLiteral("-> %1/Band/Record/One.mp3").arg(m_dir.path())))
         << preview.out.toStdString();
     EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("in/a.mp3"))));
 
-    const Result saved = cli(arguments + QStringList {"--save"});
+    const Result saved = runCli(arguments + QStringList {"--save"});
     ASSERT_EQ(saved.status, 0) << saved.err.toStdString();
     EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("Band/Record/One.mp3"))));
     EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("Band/Record/Two.mp3"))));
@@ -95,7 +81,7 @@ TEST_F(FolderCommandsTest, RenamePreviewsThenMovesAndTidiesUp)
 TEST_F(FolderCommandsTest, FromNameFillsTagsAndSaves)
 {
     const QString path = make(QStringLiteral("Artist - 07 - Song.mp3"), mpegFrames(6));
-    const Result result = cli({"fromname", m_dir.path(), "<A> - <K> - <T>", "--id3v2", "--save"});
+    const Result result = runCli({"fromname", m_dir.path(), "<A> - <K> - <T>", "--id3v2", "--save"});
     ASSERT_EQ(result.status, 0) << result.err.toStdString();
     TTagID3v2 tag;
     ASSERT_TRUE(tag.LoadFromFile(path));
@@ -111,7 +97,7 @@ TEST_F(FolderCommandsTest, FailuresAreListedAndTheRestIsSaved)
     // A plain file where the folder "Blocked" must be created: that move cannot happen.
     make(QStringLiteral("Blocked"), "a file, not a folder");
 
-    const Result result = cli({"rename", m_dir.path(), "<A>\\<T>", "--save"});
+    const Result result = runCli({"rename", m_dir.path(), "<A>\\<T>", "--save"});
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(result.err.contains(blocked + QStringLiteral(": Cannot create the folder")))
         << result.err.toStdString();
@@ -121,13 +107,13 @@ TEST_F(FolderCommandsTest, FailuresAreListedAndTheRestIsSaved)
 
 TEST_F(FolderCommandsTest, BadCommandLines)
 {
-    EXPECT_EQ(cli({"list", m_dir.filePath(QStringLiteral("missing"))}).status, 2);
-    EXPECT_EQ(cli({"list", m_dir.path(), "--frobnicate"}).status, 2);
-    const Result unknownRule = cli({"autocorrect", m_dir.path(), "--only", "AutoAddCoverArt,Teleport"});
+    EXPECT_EQ(runCli({"list", m_dir.filePath(QStringLiteral("missing"))}).status, 2);
+    EXPECT_EQ(runCli({"list", m_dir.path(), "--frobnicate"}).status, 2);
+    const Result unknownRule = runCli({"autocorrect", m_dir.path(), "--only", "AutoAddCoverArt,Teleport"});
     EXPECT_EQ(unknownRule.status, 2);
     EXPECT_TRUE(unknownRule.err.contains(QStringLiteral("unknown rule \"Teleport\""))) << unknownRule.err.toStdString();
-    EXPECT_EQ(cli({"rename", m_dir.path()}).status, 2);
-    EXPECT_EQ(cli({"rename", m_dir.path(), "<T>", "--tag", "4"}).status, 2);
+    EXPECT_EQ(runCli({"rename", m_dir.path()}).status, 2);
+    EXPECT_EQ(runCli({"rename", m_dir.path(), "<T>", "--tag", "4"}).status, 2);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,15 @@ QStringList corpusFiles()
     }
     files.sort();
     return files;
+}
+
+CliRun runCli(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(cliPath(), arguments);
+    EXPECT_TRUE(process.waitForFinished(120000)) << "orlenta-cli did not finish";
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+        QString::fromUtf8(process.readAllStandardError())};
 }
 
 } // namespace TestSupport

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -24,5 +25,14 @@ void writeFile(const QString &path, const QByteArray &bytes);
 
 // Every file under the corpus, sorted, excluding the catalogue.
 QStringList corpusFiles();
+
+// What a run of orlenta-cli printed and returned.
+struct CliRun
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+CliRun runCli(const QStringList &arguments);
 
 } // namespace TestSupport
