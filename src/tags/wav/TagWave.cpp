@@ -3,6 +3,8 @@
 #include "platform/Exceptions.h"
 #include "tags/NumberText.h"
 
+#include <QIODevice>
+
 namespace {
 
 quint32 numberOf(const QString &text)
@@ -50,6 +52,16 @@ quint32 TTagWave::GetYear() const
 
 bool TTagWave::LoadFromStream(QIODevice &stream)
 {
+    // Most files of a folder are not WAV files: telling them by their first 12 bytes spares an
+    // exception per file. The walk would reject exactly these files at their first chunk.
+    if (stream.size() > 0) {
+        const QByteArray start = stream.seek(0) ? stream.read(12) : QByteArray();
+        if (start.size() < 12 || !start.startsWith("RIFF") || QByteArrayView(start).sliced(8) != "WAVE") {
+            m_wave = TSimpleWave();
+            m_tagExists = false;
+            return false;
+        }
+    }
     try {
         m_wave.LoadFromStream(stream);
         m_tagExists = true;
