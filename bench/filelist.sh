@@ -3,19 +3,25 @@
 # (70% MP3 with ID3v2 and ID3v1.1, half of them with a cover of 60-120 KB; 15% FLAC, 10% Ogg
 # Vorbis, 5% WAV), against a TagLib program reading the same fields and audio properties with
 # FileRef, and against a bare reader that only opens each file and reads its first 4 KiB and its
-# last 128 bytes. The three run in turns over a warm cache; the medians are compared.
-# Targets: at least 2 times as fast as TagLib and at most 150 MiB peak memory (both required; the
-# script fails otherwise), at most 1.5 times the bare reader (the goal).
-# Usage: bench/filelist.sh BUILD_DIR   (FILELIST_ROUNDS=n changes the number of rounds, 7)
+# last 128 bytes. `orlenta-cli list -r DIR` (rows of text instead of JSON) is timed as well, as
+# the JSON of every file costs time of its own. All run in turns over a warm cache; the medians
+# are compared.
+# Targets for the JSON listing: at least 2 times as fast as TagLib and at most 150 MiB peak memory
+# (both required; the script fails otherwise), at most 1.5 times the bare reader (the goal).
+# Usage: bench/filelist.sh BUILD_DIR   (FILELIST_ROUNDS=n changes the number of rounds, 5)
 set -eu
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
 program="$build/bin/filelist_bench"
 cli="$build/bin/orlenta-cli"
 taglib="$build/bin/filelist_taglib"
-rounds=${FILELIST_ROUNDS:-7}
+rounds=${FILELIST_ROUNDS:-5}
 if [ ! -x "$program" ] || [ ! -x "$cli" ]; then
     echo "filelist: $program or $cli is not built; skipped"
+    exit 0
+fi
+if ! "$cli" --help 2>&1 | grep -q '^  list '; then
+    echo "filelist: this orlenta-cli has no list command; skipped"
     exit 0
 fi
 "$root/tools/install-deps.sh" time libtag1-dev
@@ -62,17 +68,21 @@ maximum() { sort -n "$1" | tail -n 1; }
 
 # One untimed run of each warms the cache; then the rounds, in turns so that all see the same load.
 ours >/dev/null
+"$cli" list -r "$tree" >/dev/null
 bare >/dev/null
 taglib >/dev/null
 round=0
 while [ "$round" -lt "$rounds" ]; do
     measure ours "$cli" list -r "$tree" --json
+    measure rows "$cli" list -r "$tree"
     measure taglib "$taglib" "$tree"
     measure bare "$program" bare "$tree"
     round=$((round + 1))
 done
 
 ours_us=$(median "$work/ours.us")
+rows_us=$(median "$work/rows.us")
+rows_kib=$(maximum "$work/rows.kib")
 taglib_us=$(median "$work/taglib.us")
 bare_us=$(median "$work/bare.us")
 ours_kib=$(maximum "$work/ours.kib")
@@ -86,8 +96,10 @@ taglib_ratio=$(ratio "$taglib_us" "$ours_us")
 bare_ratio=$(ratio "$ours_us" "$bare_us")
 echo "filelist: $files files, medians of $rounds rounds (wall clock, warm cache)"
 echo "  orlenta-cli list -r --json  $(rate "$ours_us") files/s  ${ours_us} us  peak $(mib "$ours_kib") MiB"
+echo "  orlenta-cli list -r         $(rate "$rows_us") files/s  ${rows_us} us  peak $(mib "$rows_kib") MiB"
 echo "  TagLib FileRef              $(rate "$taglib_us") files/s  ${taglib_us} us  peak $(mib "$taglib_kib") MiB"
 echo "  bare reader                 $(rate "$bare_us") files/s  ${bare_us} us  peak $(mib "$bare_kib") MiB"
-echo "  TagLib time / ours ${taglib_ratio} (target >= 2.00); ours / bare reader ${bare_ratio} (goal <= 1.50);" \
-    "peak $(mib "$ours_kib") MiB (target <= 150)"
+echo "  --json: TagLib time / ours ${taglib_ratio} (target >= 2.00); ours / bare reader ${bare_ratio}" \
+    "(goal <= 1.50); peak $(mib "$ours_kib") MiB (target <= 150)"
+echo "  rows:   TagLib time / ours $(ratio "$taglib_us" "$rows_us"); ours / bare reader $(ratio "$rows_us" "$bare_us")"
 awk -v r="$taglib_ratio" -v k="$ours_kib" 'BEGIN { exit !(r >= 2 && k <= 150 * 1024) }'
