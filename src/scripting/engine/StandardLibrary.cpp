@@ -10,7 +10,12 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <bit>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Script {
 
@@ -113,8 +118,9 @@ qsizetype lastDelimiter(const QString &path, const QString &delimiters)
     return -1;
 }
 
-// Horspool search with a skip table on the low byte of each UTF-16 unit: Pos on long texts is
-// a hot spot of string scripts.
+// Pos on long texts is a hot spot of string scripts. Short needles over text with few distinct
+// characters (digits and separators) defeat skip tables, so candidates are filtered eight positions
+// at a time on two units of the needle: the first, and the last one that differs from it.
 qsizetype findText(const QString &text, const QString &pattern)
 {
     const qsizetype m = pattern.size(), n = text.size();
@@ -122,19 +128,33 @@ qsizetype findText(const QString &text, const QString &pattern)
         return -1;
     if (m == 1)
         return text.indexOf(pattern.at(0));
-    qsizetype skip[256];
-    std::fill(std::begin(skip), std::end(skip), m);
     const char16_t *p = reinterpret_cast<const char16_t *>(pattern.constData());
     const char16_t *t = reinterpret_cast<const char16_t *>(text.constData());
-    for (qsizetype i = 0; i < m - 1; ++i)
-        skip[p[i] & 0xFF] = m - 1 - i;
-    const char16_t last = p[m - 1];
-    for (qsizetype at = 0; at <= n - m;) {
-        const char16_t c = t[at + m - 1];
-        if (c == last && std::equal(p, p + m - 1, t + at))
-            return at;
-        at += skip[c & 0xFF];
+    qsizetype k = m - 1;
+    while (k > 1 && p[k] == p[0])
+        --k;
+    const qsizetype lastStart = n - m;
+    qsizetype at = 0;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi16(short(p[0]));
+    const __m128i other = _mm_set1_epi16(short(p[k]));
+    for (; at + 8 <= lastStart + 1; at += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + at + k));
+        // Two mask bits per UTF-16 unit.
+        auto mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, first), _mm_cmpeq_epi16(b, other))));
+        while (mask) {
+            const int bit = std::countr_zero(mask);
+            const qsizetype i = at + bit / 2;
+            if (std::equal(p + 1, p + m, t + i + 1))
+                return i;
+            mask &= ~(3u << bit);
+        }
     }
+#endif
+    for (; at <= lastStart; ++at)
+        if (t[at] == p[0] && t[at + k] == p[k] && std::equal(p + 1, p + m, t + at + 1))
+            return at;
     return -1;
 }
 
