@@ -66,30 +66,34 @@ TEST(ScriptStrings, PosAgreesWithAPlainSearch)
     EXPECT_GT(r.output.last().section(u' ', 2, 2).toInt(), 1000) << r.output.last().toStdString();
 }
 
-TEST(ScriptStrings, PosEdgeCases)
+TEST(ScriptStrings, PosAndIntToStrEdgeCases)
 {
     struct Case
     {
         const char *expression;
-        int position;
+        const char *text;
     };
     const Case cases[] = {
-        {"Pos('', 'abc')", 0},
-        {"Pos('abc', '')", 0},
-        {"Pos('abcd', 'abc')", 0},
-        {"Pos('abc', 'abc')", 1},
-        {"Pos('c', 'abc')", 3},
-        {"Pos('aab', 'aaaaaaaaaaaaaaaaaaab')", 18},
-        {"Pos('xy', 'aaaaaaaaaaaaaaaaaaxy')", 19},
-        {"Pos(',12,', ',1,2,112,12,')", 9},
-        {"Pos('B', 'abc')", 0},
+        {"IntToStr(Pos('', 'abc'))", "0"},
+        {"IntToStr(Pos('abc', ''))", "0"},
+        {"IntToStr(Pos('abcd', 'abc'))", "0"},
+        {"IntToStr(Pos('abc', 'abc'))", "1"},
+        {"IntToStr(Pos('c', 'abc'))", "3"},
+        {"IntToStr(Pos('aab', 'aaaaaaaaaaaaaaaaaaab'))", "18"},
+        {"IntToStr(Pos('xy', 'aaaaaaaaaaaaaaaaaaxy'))", "19"},
+        {"IntToStr(Pos(',12,', ',1,2,112,12,'))", "9"},
+        {"IntToStr(Pos('B', 'abc'))", "0"},
+        {"IntToStr(0)", "0"},
+        {"IntToStr(-7) + IntToStr(1234567890)", "-71234567890"},
+        {"IntToStr(9223372036854775807)", "9223372036854775807"},
+        {"IntToStr(-9223372036854775807 - 1)", "-9223372036854775808"},
+        {"Int64ToStr(-1000000000000)", "-1000000000000"},
     };
     for (const Case &c : cases) {
-        const QString source
-            = QStringLiteral("begin WriteLn(IntToStr(%1)); end.").arg(QString::fromLatin1(c.expression));
+        const QString source = QStringLiteral("begin WriteLn(%1); end.").arg(QString::fromLatin1(c.expression));
         const ScriptHarness::Result r = ScriptHarness::runScript(source);
         ASSERT_TRUE(r.ran) << c.expression << " " << r.messages.join(u'\n').toStdString() << r.error.toStdString();
-        EXPECT_EQ(r.output, QStringList {QString::number(c.position)}) << c.expression;
+        EXPECT_EQ(r.output, QStringList {QString::fromLatin1(c.text)}) << c.expression;
     }
 }
 

@@ -10,8 +10,10 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -158,6 +160,25 @@ qsizetype findText(const QString &text, const QString &pattern)
     return -1;
 }
 
+// IntToStr sits in the inner loops of string-building scripts; QString::number goes through the
+// locale machinery, this writes the digits straight into the one allocation.
+QString decimalText(std::int64_t value)
+{
+    char16_t digits[20];
+    char16_t *end = digits + std::size(digits), *at = end;
+    std::uint64_t magnitude = value < 0 ? std::uint64_t(0) - std::uint64_t(value) : std::uint64_t(value);
+    do {
+        *--at = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    QString text(qsizetype(end - at) + (value < 0 ? 1 : 0), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    if (value < 0)
+        *out++ = u'-';
+    std::copy(at, end, out);
+    return text;
+}
+
 double checkedDate(int y, int m, int d)
 {
     double result = 0;
@@ -209,8 +230,8 @@ void installStandardLibrary(Declarations &d, Bindings &b)
     });
 
     // Numbers and conversions.
-    add("function IntToStr(I: Int64): string", [](HostCall &c) { c.setResult(QString::number(c.integer(0))); });
-    add("function Int64ToStr(I: Int64): string", [](HostCall &c) { c.setResult(QString::number(c.integer(0))); });
+    add("function IntToStr(I: Int64): string", [](HostCall &c) { c.setResult(decimalText(c.integer(0))); });
+    add("function Int64ToStr(I: Int64): string", [](HostCall &c) { c.setResult(decimalText(c.integer(0))); });
     add("function StrToInt(const S: string): Integer", [](HostCall &c) {
         std::int64_t v = 0;
         if (!parseInteger(c.string(0), v, false))
