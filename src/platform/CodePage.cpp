@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <iconv.h>
@@ -13,6 +14,10 @@ namespace {
 
 QMutex legacyMutex;
 QByteArray legacyName = DefaultLegacyCodePage;
+// Whether the legacy code page maps the bytes 0x00-0x7F to the same ASCII characters, so that
+// pure ASCII text needs no conversion (true for every Windows code page; not for EBCDIC or the
+// stateful ISO-2022 ones).
+bool legacyAsciiCompatible = true;
 
 // "932" -> "CP932"; iconv names pass through upper-cased.
 QByteArray iconvName(const QByteArray &name)
@@ -122,13 +127,36 @@ QByteArray convert(iconv_t cd, QByteArrayView input, OnInvalid onInvalid)
 
 } // namespace
 
+namespace {
+
+bool isAsciiCompatible(const QByteArray &codePage)
+{
+    QByteArray ascii(0x80, '\0');
+    for (int i = 0; i < 0x80; ++i)
+        ascii[i] = char(i);
+    return decode(ascii, codePage) == QString::fromLatin1(ascii)
+        && encode(QString::fromLatin1(ascii), codePage) == ascii;
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        if (uchar(c) >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool setLegacyCodePage(const QByteArray &name)
 {
     const QByteArray resolved = iconvName(name);
     if (!isKnownCodePage(resolved))
         return false;
+    const bool asciiCompatible = isAsciiCompatible(resolved);
     QMutexLocker lock(&legacyMutex);
     legacyName = resolved;
+    legacyAsciiCompatible = asciiCompatible;
     return true;
 }
 
@@ -152,12 +180,30 @@ bool isKnownCodePage(const QByteArray &name)
 
 QString fromLegacy(QByteArrayView bytes)
 {
-    return decode(bytes, legacyCodePage());
+    QByteArray codePage;
+    {
+        QMutexLocker lock(&legacyMutex);
+        if (legacyAsciiCompatible && isAscii(bytes))
+            return QString::fromLatin1(bytes);
+        codePage = legacyName;
+    }
+    return decode(bytes, codePage);
 }
 
 QByteArray toLegacy(const QString &text, bool *lossless)
 {
-    return encode(text, legacyCodePage(), lossless);
+    QByteArray codePage;
+    {
+        QMutexLocker lock(&legacyMutex);
+        const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (legacyAsciiCompatible && ascii) {
+            if (lossless)
+                *lossless = true;
+            return text.toLatin1();
+        }
+        codePage = legacyName;
+    }
+    return encode(text, codePage, lossless);
 }
 
 QString decode(QByteArrayView bytes, const QByteArray &codePage)

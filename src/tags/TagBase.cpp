@@ -3,6 +3,7 @@
 #include "Genres.h"
 #include "NumberText.h"
 #include "platform/Exceptions.h"
+#include "platform/ReadOnlyFile.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -162,11 +163,15 @@ bool TTagBase::SaveToStream(QIODevice &)
 bool TTagBase::LoadFromFile(const QString &fileName)
 {
     SetFilename(fileName);
+    ReadOnlyFile file(fileName);
+    return file.open() && LoadFromFile(file);
+}
+
+bool TTagBase::LoadFromFile(QFile &file)
+{
+    SetFilename(file.fileName());
     try {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        return LoadFromStream(file);
+        return file.seek(0) && LoadFromStream(file);
     } catch (...) {
         return false;
     }

@@ -7,6 +7,7 @@
 
 #include <utility>
 
+class QFile;
 class QIODevice;
 class QTextStream;
 class TArtistGenreDatabase;
@@ -74,6 +75,8 @@ public:
 
     // Opens the file for reading and runs LoadFromStream; never throws, never touches LastError.
     bool LoadFromFile(const QString &fileName);
+    // The same on a file that is already open for reading (several tags read one open file).
+    bool LoadFromFile(QFile &file);
     // Writes the tag into an existing file; a tag without TagExists counts as saved and the file
     // is not opened. On failure LastError says why.
     bool SaveToFile(const QString &fileName);

@@ -8,6 +8,7 @@
 #include "mpeg/MpegStreamInfo.h"
 #include "patterns/FilenameCleaning.h"
 #include "platform/FileOperations.h"
+#include "platform/ReadOnlyFile.h"
 #include "platform/NameValueList.h"
 #include "vorbis/TagVorbis.h"
 #include "wav/TagWave.h"
@@ -62,12 +63,22 @@ void TTaggedFile::LoadFromFile(const QString &fileName)
     m_streamInformation.clear();
     m_diskFilename = fileName;
     m_filename = fileName;
-    m_tagID3v1->LoadFromFile(fileName);
-    m_tagID3v2->LoadFromFile(fileName);
+    // One open file serves every reader.
+    ReadOnlyFile file(fileName);
+    const bool opened = file.open();
+    auto load = [&](TTagBase &tag) {
+        if (opened)
+            tag.LoadFromFile(file);
+        else
+            tag.SetFilename(fileName);
+    };
+    load(*m_tagID3v1);
+    load(*m_tagID3v2);
     QStringList mpegLines;
     MpegStream::AddStreamInformation(m_tagID3v2->StreamInfo(), m_tagID3v2->HeaderUnsynchronisation(), mpegLines);
-    m_tagVorbis->LoadFromFile(fileName);
-    m_tagWave->LoadFromFile(fileName);
+    load(*m_tagVorbis);
+    load(*m_tagWave);
+    file.close();
     // A file the Vorbis or WAV reader knows is not MPEG audio, whatever its bytes look like: 16-bit
     // PCM can hold an MPEG frame sync, so the MPEG lines count only for other files.
     const bool vorbisOrWave = m_tagVorbis->FileFormat() != vffUnknown || m_tagWave->TagExists();
