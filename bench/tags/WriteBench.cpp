@@ -1,15 +1,24 @@
 // Saves a title change into 1,000 MP3 files whose tag has padding (written in place) and into 1,000
 // whose tag must grow (rewritten), each against a bare program doing the same I/O: rewriting the
-// tag's bytes in place, and copying the file durably (write, fdatasync, rename over the original).
+// tag's bytes in place, and copying the file durably (write a copy, fdatasync, rename it over the
+// original). Each save is a whole edit: load the tag, change the title, save. The passes alternate
+// within each round, and the medians of the rounds are compared.
+//
+//   bench_id3v2_write [ROUNDS] [AUDIO_KB]
 #include "tags/id3v2/ID3v2Support.h"
 #include "tags/id3v2/TagID3v2.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,44 +26,62 @@
 namespace {
 
 constexpr int FileCount = 1000;
-constexpr int AudioSize = 400 * 1024;
 
-QByteArray mp3(int index, int padding)
+QByteArray mp3(int index, int padding, int audioSize)
 {
     TTagID3v2 tag;
     tag.AutoChangeTagToPreferredVersion(id3v23);
     tag.SetTitle(QStringLiteral("Title %1").arg(index));
     tag.SetArtist(QStringLiteral("Artist"));
+    tag.SetAlbum(QStringLiteral("Album"));
     QByteArray file = tag.BuildTag();
     file.append(QByteArray(padding, '\0'));
     QByteArray size;
     AppendSyncSafe32(size, quint32(file.size() - 10));
     file.replace(6, 4, size);
-    return file + QByteArray(AudioSize, char(index));
+    // MPEG-1 Layer 3 frames at 128 kbit/s, 44.1 kHz, as the reader expects behind the tag.
+    QByteArray audio(audioSize, char(index));
+    for (int at = 0; at + 4 <= audioSize; at += 417)
+        audio.replace(at, 4, QByteArray("\xFF\xFB\x90\x44", 4));
+    return file + audio;
 }
 
-QStringList makeFolder(const QString &dir, int padding)
+QStringList makeFolder(const QString &dir, int padding, int audioSize)
 {
     QStringList paths;
     for (int i = 0; i < FileCount; ++i) {
         const QString path = QStringLiteral("%1/%2.mp3").arg(dir).arg(i, 4, 10, QLatin1Char('0'));
         QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(mp3(i, padding));
+        if (!file.open(QIODevice::WriteOnly) || file.write(mp3(i, padding, audioSize)) < 0) {
+            std::fprintf(stderr, "cannot create %s\n", qPrintable(path));
+            std::exit(1);
+        }
         paths.append(path);
     }
-    ::sync();
     return paths;
 }
 
-template <typename Work>
-double filesPerSecond(const QStringList &paths, Work work)
+std::vector<qint64> sizesOf(const QStringList &paths)
 {
+    std::vector<qint64> sizes;
+    for (const QString &path : paths)
+        sizes.push_back(QFileInfo(path).size());
+    return sizes;
+}
+
+// One timed pass over all files. Dirty pages of earlier passes are written out first, so that
+// their writeback is not charged to this pass.
+double filesPerSecond(const QStringList &paths, const std::function<bool(const QString &)> &work)
+{
+    ::sync();
     QElapsedTimer timer;
     timer.start();
-    for (const QString &path : paths)
-        if (!work(path))
+    for (const QString &path : paths) {
+        if (!work(path)) {
             std::fprintf(stderr, "failed: %s\n", qPrintable(path));
+            std::exit(1);
+        }
+    }
     return paths.size() / (double(timer.nsecsElapsed()) / 1e9);
 }
 
@@ -64,60 +91,136 @@ bool saveTitle(const QString &path, const QString &title)
     if (!tag.LoadFromFile(path))
         return false;
     tag.SetTitle(title);
-    return tag.SaveToFile(path);
+    if (tag.SaveToFile(path))
+        return true;
+    std::fprintf(stderr, "%s\n", qPrintable(tag.LastError()));
+    return false;
+}
+
+// What any writer must do for a change that fits: read the header and tag, write the tag's bytes
+// back over themselves.
+bool bareInPlace(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    unsigned char header[10];
+    bool ok = ::pread(fd, header, 10, 0) == 10;
+    const size_t size = ok
+        ? 10 + ((header[6] & 0x7Fu) << 21 | (header[7] & 0x7Fu) << 14 | (header[8] & 0x7Fu) << 7 | (header[9] & 0x7Fu))
+        : 0;
+    QByteArray tag(qsizetype(size), Qt::Uninitialized);
+    ok = ok && ::pread(fd, tag.data(), size, 0) == ssize_t(size)
+        && ::pwrite(fd, tag.constData(), size, 0) == ssize_t(size);
+    return ::close(fd) == 0 && ok;
+}
+
+// What any writer must do for a change that does not fit, at the least: copy the whole file into
+// a new one beside it, make the copy durable and rename it over the original.
+bool bareDurableCopy(const QString &path)
+{
+    static std::vector<char> buffer(1 << 20);
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temp = target + ".copy";
+    const int in = ::open(target.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const int out = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    bool ok = out >= 0;
+    while (ok) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        ok = ::write(out, buffer.data(), size_t(got)) == got;
+    }
+    ::close(in);
+    ok = ok && ::fdatasync(out) == 0;
+    if (out >= 0)
+        ok = ::close(out) == 0 && ok;
+    return ok && ::rename(temp.constData(), target.constData()) == 0;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// A pair of passes in an order that alternates with the round, so that neither side always runs
+// on a file system the other has just disturbed.
+void timePair(int round, const std::function<double()> &first, const std::function<double()> &second,
+    std::vector<double> &firstResults, std::vector<double> &secondResults)
+{
+    if (round % 2 == 0) {
+        firstResults.push_back(first());
+        secondResults.push_back(second());
+    } else {
+        secondResults.push_back(second());
+        firstResults.push_back(first());
+    }
+}
+
+void expectSizes(const QStringList &paths, const std::vector<qint64> &before, bool grown, const char *what)
+{
+    const std::vector<qint64> after = sizesOf(paths);
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (grown ? after[i] <= before[i] : after[i] != before[i]) {
+            std::fprintf(
+                stderr, "%s: %s did not %s\n", what, qPrintable(paths[qsizetype(i)]), grown ? "grow" : "keep its size");
+            std::exit(1);
+        }
+    }
 }
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int audioSize = (argc > 2 ? std::max(1, std::atoi(argv[2])) : 400) * 1024;
+
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-id3v2-XXXXXX"));
     QDir().mkpath(dir.filePath("pad"));
     QDir().mkpath(dir.filePath("grow"));
+    const QStringList padded = makeFolder(dir.filePath("pad"), 4096, audioSize);
+    const QStringList tight = makeFolder(dir.filePath("grow"), 0, audioSize);
 
-    QStringList padded = makeFolder(dir.filePath("pad"), 4096);
-    const double inPlace = filesPerSecond(padded, [](const QString &p) { return saveTitle(p, "New title"); });
-    const double bareInPlace = filesPerSecond(padded, [](const QString &p) {
-        // What any writer must do: read the header and tag, write the tag's bytes back.
-        const int fd = ::open(QFile::encodeName(p).constData(), O_RDWR);
-        char header[10];
-        bool ok = fd >= 0 && ::pread(fd, header, 10, 0) == 10;
-        const qsizetype size
-            = 10 + ((header[6] & 0x7F) << 21 | (header[7] & 0x7F) << 14 | (header[8] & 0x7F) << 7 | (header[9] & 0x7F));
-        QByteArray tag(size, '\0');
-        ok = ok && ::pread(fd, tag.data(), size_t(size), 0) == size
-            && ::pwrite(fd, tag.constData(), size_t(size), 0) == size;
-        if (fd >= 0)
-            ::close(fd);
-        return ok;
-    });
+    std::vector<double> inPlace, bareInPlaceRate, growing, bareCopyRate;
+    for (int round = 0; round < rounds; ++round) {
+        const std::vector<qint64> paddedSizes = sizesOf(padded);
+        timePair(
+            round,
+            [&] {
+                const QString title = QStringLiteral("New title %1").arg(round);
+                return filesPerSecond(padded, [&](const QString &p) { return saveTitle(p, title); });
+            },
+            [&] { return filesPerSecond(padded, bareInPlace); }, inPlace, bareInPlaceRate);
+        expectSizes(padded, paddedSizes, false, "in place");
 
-    QStringList tight = makeFolder(dir.filePath("grow"), 0);
-    int round = 0;
-    const double growing = filesPerSecond(tight, [&round](const QString &p) {
-        return saveTitle(p, QStringLiteral("A longer title that does not fit %1").arg(++round));
-    });
-    const double bareCopy = filesPerSecond(tight, [](const QString &p) {
-        QFile in(p);
-        if (!in.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray target = QFile::encodeName(p);
-        const QByteArray temp = target + ".copy";
-        const int out = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        bool ok = out >= 0;
-        while (ok && !in.atEnd()) {
-            const QByteArray chunk = in.read(1 << 20);
-            ok = ::write(out, chunk.constData(), size_t(chunk.size())) == chunk.size();
-        }
-        ok = ok && ::fdatasync(out) == 0;
-        if (out >= 0)
-            ::close(out);
-        return ok && ::rename(temp.constData(), target.constData()) == 0;
-    });
+        // The writer adds no padding, so a title longer than the last round's never fits.
+        const std::vector<qint64> tightSizes = sizesOf(tight);
+        timePair(
+            round,
+            [&] {
+                const QString title = QStringLiteral("A longer title %1 ").arg(round) + QString(16 * (round + 1), u'x');
+                return filesPerSecond(tight, [&](const QString &p) { return saveTitle(p, title); });
+            },
+            [&] { return filesPerSecond(tight, bareDurableCopy); }, growing, bareCopyRate);
+        expectSizes(tight, tightSizes, true, "growing");
 
-    std::printf("id3v2 save in place: %.0f files/s, bare in-place rewrite %.0f files/s (ratio %.2f, target <= 2)\n",
-        inPlace, bareInPlace, bareInPlace / inPlace);
-    std::printf("id3v2 save growing: %.0f files/s, bare durable copy %.0f files/s (ratio %.2f, target <= 1.5)\n",
-        growing, bareCopy, bareCopy / growing);
-    return 0;
+        std::printf("round %d: in place %.0f, bare rewrite %.0f; growing %.0f, bare durable copy %.0f files/s\n",
+            round + 1, inPlace.back(), bareInPlaceRate.back(), growing.back(), bareCopyRate.back());
+        std::fflush(stdout);
+    }
+
+    const double a = median(inPlace), b = median(bareInPlaceRate), c = median(growing), d = median(bareCopyRate);
+    std::printf("medians of %d rounds, %d files of %d KB audio each:\n", rounds, FileCount, audioSize / 1024);
+    std::printf("id3v2 save in place: %.0f files/s, bare in-place rewrite %.0f files/s (ratio %.2f, target <= 2)\n", a,
+        b, b / a);
+    std::printf(
+        "id3v2 save growing: %.0f files/s, bare durable copy %.0f files/s (ratio %.2f, target <= 1.5)\n", c, d, d / c);
+    return b / a <= 2 && d / c <= 1.5 ? 0 : 2;
 }

@@ -30,17 +30,58 @@ struct ExistingTag
     QString refusal; // why the file must not be touched, or empty
 };
 
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The open file behind `stream`, or -1. A save goes to it directly: positioned reads and writes
+// need no seeks and fill no read-ahead buffer, which is most of the cost of an in-place save.
+int descriptorOf(QIODevice &stream)
+{
+    auto *file = qobject_cast<QFile *>(&stream);
+    return file ? file->handle() : -1;
+}
+
+// The first `size` bytes of the stream; empty with `error` set when they cannot be read.
+QByteArray readStart(QIODevice &stream, qint64 size, QString &error)
+{
+    const int fd = descriptorOf(stream);
+    if (fd < 0) {
+        QByteArray bytes = stream.seek(0) ? stream.read(size) : QByteArray();
+        if (bytes.size() != size) {
+            error = stream.errorString();
+            return {};
+        }
+        return bytes;
+    }
+    QByteArray bytes(size, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < size) {
+        const ssize_t part = ::pread(fd, bytes.data() + got, size_t(size - got), off_t(got));
+        if (part < 0 && errno == EINTR)
+            continue;
+        if (part <= 0) {
+            error = part < 0 ? systemError(errno) : QStringLiteral("the file ended early");
+            return {};
+        }
+        got += part;
+    }
+    return bytes;
+}
+
 ExistingTag inspect(QIODevice &stream)
 {
     ExistingTag result;
     const qint64 fileSize = stream.size();
-    if (fileSize < HeaderSize || !stream.seek(0)) {
+    if (fileSize < HeaderSize) {
         result.refusal = QStringLiteral("The file is shorter than an ID3v2 header (10 bytes); no tag was written.");
         return result;
     }
-    const QByteArray header = stream.read(HeaderSize);
+    QString error;
+    const QByteArray header = readStart(stream, HeaderSize, error);
     if (header.size() != HeaderSize) {
-        result.refusal = QStringLiteral("The start of the file could not be read: %1").arg(stream.errorString());
+        result.refusal = QStringLiteral("The start of the file could not be read: %1").arg(error);
         return result;
     }
     if (!header.startsWith("ID3")) {
@@ -79,6 +120,30 @@ ExistingTag inspect(QIODevice &stream)
     }
     result.extent = HeaderSize + size + footer;
     return result;
+}
+
+// Writes `bytes` over the start of the stream; false with `error` set on failure.
+bool writeStart(QIODevice &stream, const QByteArray &bytes, QString &error)
+{
+    const int fd = descriptorOf(stream);
+    if (fd < 0) {
+        if (stream.seek(0) && stream.write(bytes) == bytes.size())
+            return true;
+        error = stream.errorString();
+        return false;
+    }
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t part = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+        if (part < 0 && errno == EINTR)
+            continue;
+        if (part <= 0) {
+            error = systemError(part < 0 ? errno : ENOSPC);
+            return false;
+        }
+        done += part;
+    }
+    return true;
 }
 
 QString describeFailure(const QString &action, const QString &fileName, const QString &reason)
@@ -184,8 +249,8 @@ bool TTagID3v2::SaveToStream(QIODevice &stream)
         QByteArray size;
         AppendSyncSafe32(size, quint32(tag.size() - HeaderSize));
         tag.replace(6, 4, size);
-        if (!stream.seek(0) || stream.write(tag) != tag.size()) {
-            setLastError(describeFailure(QStringLiteral("Writing the tag into"), fileName, stream.errorString()));
+        if (!writeStart(stream, tag, error)) {
+            setLastError(describeFailure(QStringLiteral("Writing the tag into"), fileName, error));
             return false;
         }
     } else if (!fileName.isEmpty()) {
@@ -200,7 +265,9 @@ bool TTagID3v2::SaveToStream(QIODevice &stream)
             return false;
     }
 
-    const QString dataFile = fileName.isEmpty() ? QString() : QFileInfo(fileName).canonicalFilePath();
+    // Resolving the path costs a system call per folder level: only pictures need it.
+    const QString dataFile
+        = fileName.isEmpty() || m_pictures.Count() == 0 ? QString() : QFileInfo(fileName).canonicalFilePath();
     for (qsizetype i = 0; i < m_pictures.Count() && i < qsizetype(m_pictureDataOffsets.size()); ++i)
         m_pictures.Items(i).RelocateData(dataFile, m_pictureDataOffsets[size_t(i)]);
     // ID3v2.2 frames are not written; such a tag was saved as ID3v2.3.
@@ -226,11 +293,6 @@ bool writeAll(int fd, const char *bytes, qint64 size)
         size -= written;
     }
     return true;
-}
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // A new file in `folder` that replaces `target` once it is complete. It is created without a name
