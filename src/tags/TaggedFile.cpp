@@ -8,8 +8,8 @@
 #include "mpeg/MpegStreamInfo.h"
 #include "patterns/FilenameCleaning.h"
 #include "platform/FileOperations.h"
-#include "platform/ReadOnlyFile.h"
 #include "platform/NameValueList.h"
+#include "platform/ReadOnlyFile.h"
 #include "vorbis/TagVorbis.h"
 #include "wav/TagWave.h"
 
@@ -136,6 +136,10 @@ void TTaggedFile::SaveChanges()
     m_diskFilename = m_filename;
     m_fileChanged = false;
     m_tagID3v2->SetFilename(m_filename);
+    // Large pictures are read back from the file when needed: from its new name now.
+    TID3v2PictureList &pictures = m_tagID3v2->Pictures();
+    for (int i = 0; i < pictures.Count(); ++i)
+        pictures.Items(i).FileMoved(m_filename);
     if (oldFolder != newFolder && m_owner)
         m_owner->NoteFolderLeft(oldFolder);
 }

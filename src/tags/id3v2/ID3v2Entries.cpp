@@ -6,6 +6,7 @@
 
 #include <QCollator>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -301,6 +302,12 @@ void TID3v2Picture::RelocateData(const QString &fileName, qint64 offset)
     const size_t hash = m_source.path.isEmpty() ? hashOf(m_data) : m_source.hash;
     m_data.clear();
     m_source = {fileName, offset, hash};
+}
+
+void TID3v2Picture::FileMoved(const QString &fileName)
+{
+    if (!m_source.path.isEmpty() && !QFileInfo::exists(m_source.path))
+        m_source.path = fileName;
 }
 
 void TID3v2Picture::Assign(const TID3v2Picture &source)

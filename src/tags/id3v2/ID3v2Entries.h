@@ -169,6 +169,9 @@ public:
 
     // After a save: the bytes now lie at `offset` in `fileName` (an empty name keeps them here).
     void RelocateData(const QString &fileName, qint64 offset);
+    // After the file was renamed or moved: bytes read back from a file that is no longer there
+    // are read from `fileName` (same place in the file).
+    void FileMoved(const QString &fileName);
 
     TTagID3v2 &OwnerTag() const;
 

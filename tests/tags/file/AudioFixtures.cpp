@@ -46,7 +46,7 @@ QByteArray id3v23Tag(const Frames &frames)
 {
     QByteArray body;
     for (const auto &[id, value] : frames) {
-        const QByteArray content = id.startsWith('W') ? value : QByteArray(1, '\0') + value;
+        const QByteArray content = id.startsWith('W') || id == "APIC" ? value : QByteArray(1, '\0') + value;
         body += id + bigEndian32(quint32(content.size())) + QByteArray(2, '\0') + content;
     }
     return QByteArray("ID3\x03\x00\x00", 6) + syncSafe(quint32(body.size())) + body;

@@ -11,7 +11,8 @@ namespace AudioFixtures {
 
 using Frames = QList<std::pair<QByteArray, QByteArray>>;
 
-// An ID3v2.3 tag with Latin-1 text frames ("T..."), URL frames ("W...") and no padding.
+// An ID3v2.3 tag with Latin-1 text frames ("T..."), URL frames ("W..."), raw "APIC" bodies and no
+// padding.
 QByteArray id3v23Tag(const Frames &frames);
 
 // A few MPEG-1 Layer 3 frames (128 kbit/s, 44100 Hz).

@@ -117,6 +117,31 @@ TEST_F(TaggedFileTest, AutomaticRenameKeepsTheExtensionAndRefusesEmptyNames)
     EXPECT_EQ(blank.FilenameOnly(), QStringLiteral("y.mp3"));
 }
 
+TEST_F(TaggedFileTest, PicturesSurviveARenameFollowedByATagSave)
+{
+    // A picture big enough to be read back from the file on demand rather than kept in memory.
+    QByteArray image(20000, '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char(i * 13 + 5);
+    const QByteArray apic = QByteArray("\0image/jpeg\0\x03\0", 14) + image;
+    const QString path = make(QStringLiteral("old.mp3"), id3v23Tag({{"TIT2", "Song"}, {"APIC", apic}}) + mpegFrames());
+    TTaggedFile &file = m_list.Add();
+    file.LoadFromFile(path);
+    ASSERT_EQ(file.TagID3v2().Pictures().Count(), 1);
+
+    file.SetFilenameOnly(QStringLiteral("new.mp3"));
+    file.SaveChanges();
+    ASSERT_FALSE(file.TarOrFileError()) << file.LastError().toStdString();
+    file.TagID3v2().SetTitle(QString(300, u'x')); // grows the tag: the file is rewritten
+    file.SaveChanges();
+    ASSERT_FALSE(file.TarOrFileError()) << file.LastError().toStdString();
+
+    TTagID3v2 reread;
+    ASSERT_TRUE(reread.LoadFromFile(m_dir.filePath(QStringLiteral("new.mp3"))));
+    ASSERT_EQ(reread.Pictures().Count(), 1);
+    EXPECT_EQ(reread.Pictures().Items(0).PictureData(), image);
+}
+
 TEST_F(TaggedFileTest, ChangedID3v2TagOfAnUntaggedFileIsSaved)
 {
     const QString path = make(QStringLiteral("plain.mp3"), mpegFrames(8));
