@@ -1,3 +1,4 @@
+#include "MutagenOracle.h"
 // Saves every corpus MP3 whose ID3v2.3/2.4 tag Orlenta reads, unchanged, as ID3v2.3 and as
 // ID3v2.4, and checks the copies: Orlenta reads the same frames, mutagen reads the same values,
 // and everything after the old tag is byte-identical.
@@ -13,19 +14,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
-
-QString trimmedControl(QString text)
-{
-    while (!text.isEmpty() && text.front().unicode() <= 32)
-        text.remove(0, 1);
-    while (!text.isEmpty() && text.back().unicode() <= 32)
-        text.chop(1);
-    return text;
-}
 
 QStringList withSortedGenre(QStringList lines)
 {
@@ -96,16 +87,11 @@ TEST(CorpusRoundTrip, SavedCopiesReadTheSame)
     EXPECT_GT(saved, 20);
 
     // mutagen reads the copies with the values Orlenta wrote.
-    QProcess python;
-    python.start("/usr/bin/python3", QStringList {QStringLiteral(ORLENTA_ID3V2_TEST_DIR "/mutagen_dump.py")} + copies);
-    ASSERT_TRUE(python.waitForFinished(300000));
-    if (python.exitCode() == 77)
+    const MutagenOracle::Dump dump = MutagenOracle::Run(copies);
+    if (!dump.available)
         GTEST_SKIP() << "python3-mutagen is not installed: the saved copies were not checked with mutagen";
-    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    for (const QByteArray &line : python.readAllStandardOutput().split('\n')) {
-        if (line.trimmed().isEmpty())
-            continue;
-        const QJsonObject entry = QJsonDocument::fromJson(line).object();
+    ASSERT_EQ(dump.status, 0) << dump.errors.toStdString();
+    for (const QJsonObject &entry : dump.entries) {
         const QString copy = entry.value("file").toString();
         const std::string name = QFileInfo(copy).fileName().toStdString();
         TTagID3v2 ours;
@@ -119,16 +105,18 @@ TEST(CorpusRoundTrip, SavedCopiesReadTheSame)
                 if (NameValueList::nameOf(ourLine) == id)
                     values.append(id == u"TCON" ? GenreStoredForm(NameValueList::valueOf(ourLine), ours.MajorVersion())
                                                 : NameValueList::valueOf(ourLine));
-            EXPECT_EQ(values.join(QChar(0)), trimmedControl(value[1].toString())) << name << " " << id.toStdString();
+            EXPECT_EQ(values.join(QChar(0)), MutagenOracle::TrimmedControl(value[1].toString()))
+                << name << " " << id.toStdString();
         }
         for (const QJsonValue &value : id3.value("txxx").toArray())
-            EXPECT_EQ(
-                NameValueList::value(ours.UserStringTags(), value[0].toString()), trimmedControl(value[1].toString()))
+            EXPECT_EQ(NameValueList::value(ours.UserStringTags(), value[0].toString()),
+                MutagenOracle::TrimmedControl(value[1].toString()))
                 << name;
         const QJsonArray comments = id3.value("comm").toArray();
         EXPECT_EQ(comments.size(), ours.Comments().Count()) << name;
         for (qsizetype i = 0; i < std::min<qsizetype>(comments.size(), ours.Comments().Count()); ++i)
-            EXPECT_EQ(trimmedControl(comments[i][2].toString()), ours.Comments().Items(i).Text()) << name;
+            EXPECT_EQ(MutagenOracle::TrimmedControl(comments[i][2].toString()), ours.Comments().Items(i).Text())
+                << name;
         const QJsonArray lyrics = id3.value("uslt").toArray();
         EXPECT_EQ(lyrics.size(), ours.UnsyncLyrics().Count()) << name;
         QStringList hashes;

@@ -1,3 +1,4 @@
+#include "MutagenOracle.h"
 // Reads every corpus file and compares the ID3v2 and MPEG results with what mutagen reads.
 
 #include "common/TestSupport.h"
@@ -11,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <cmath>
 #include <ostream>
@@ -28,15 +28,6 @@ void PrintTo(const QStringList &list, std::ostream *out)
 
 namespace {
 
-QString trimmedControl(QString text)
-{
-    while (!text.isEmpty() && text.front().unicode() <= 32)
-        text.remove(0, 1);
-    while (!text.isEmpty() && text.back().unicode() <= 32)
-        text.chop(1);
-    return text;
-}
-
 // Corpus files the reader rejects on purpose, with the reason.
 bool expectNoTag(const QJsonObject &id3)
 {
@@ -50,20 +41,14 @@ TEST(MutagenComparison, CorpusAgrees)
     if (!corpus)
         GTEST_SKIP() << "the shared corpus is not there";
     const QStringList files = TestSupport::corpusFiles();
-    QProcess python;
-    python.start("/usr/bin/python3", QStringList {QStringLiteral(ORLENTA_ID3V2_TEST_DIR "/mutagen_dump.py")} + files);
-    ASSERT_TRUE(python.waitForFinished(300000));
-    if (python.exitCode() == 77)
+    const MutagenOracle::Dump dump = MutagenOracle::Run(files);
+    if (!dump.available)
         GTEST_SKIP() << "python3-mutagen is not installed: the comparison with mutagen was skipped";
-    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    ASSERT_EQ(dump.status, 0) << dump.errors.toStdString();
 
     int comparedTags = 0;
     int comparedStreams = 0;
-    const QList<QByteArray> lines = python.readAllStandardOutput().split('\n');
-    for (const QByteArray &line : lines) {
-        if (line.trimmed().isEmpty())
-            continue;
-        const QJsonObject entry = QJsonDocument::fromJson(line).object();
+    for (const QJsonObject &entry : dump.entries) {
         const QString path = entry.value("file").toString();
         const std::string name = QFileInfo(path).fileName().toStdString();
         TTagID3v2 tag;
@@ -75,7 +60,7 @@ TEST(MutagenComparison, CorpusAgrees)
             // mutagen merges repeated text frames into one value list; the model keeps a line each.
             for (const QJsonValue &value : id3.value("text").toArray()) {
                 const QString id = value[0].toString();
-                const QString expected = trimmedControl(value[1].toString());
+                const QString expected = MutagenOracle::TrimmedControl(value[1].toString());
                 QStringList ours;
                 if (id == u"TCON") {
                     ours.append(tag.StoredGenreAsRead());
@@ -87,8 +72,9 @@ TEST(MutagenComparison, CorpusAgrees)
                 EXPECT_EQ(ours.join(QChar(0)), expected) << name << " " << id.toStdString();
             }
             for (const QJsonValue &value : id3.value("txxx").toArray()) {
-                const QString descriptor = trimmedControl(value[0].toString());
-                EXPECT_EQ(NameValueList::value(tag.UserStringTags(), descriptor), trimmedControl(value[1].toString()))
+                const QString descriptor = MutagenOracle::TrimmedControl(value[0].toString());
+                EXPECT_EQ(NameValueList::value(tag.UserStringTags(), descriptor),
+                    MutagenOracle::TrimmedControl(value[1].toString()))
                     << name << " TXXX " << descriptor.toStdString();
             }
             // mutagen drops a comment whose empty text lacks its terminator; the model keeps it.
@@ -98,16 +84,17 @@ TEST(MutagenComparison, CorpusAgrees)
                     ourComments.append(comment->ContentDescriptor() + u'|' + comment->Text());
             QStringList theirComments;
             for (const QJsonValue &value : id3.value("comm").toArray())
-                if (!trimmedControl(value[2].toString()).isEmpty())
-                    theirComments.append(
-                        trimmedControl(value[1].toString()) + u'|' + trimmedControl(value[2].toString()));
+                if (!MutagenOracle::TrimmedControl(value[2].toString()).isEmpty())
+                    theirComments.append(MutagenOracle::TrimmedControl(value[1].toString()) + u'|'
+                        + MutagenOracle::TrimmedControl(value[2].toString()));
             EXPECT_EQ(ourComments, theirComments) << name;
             QStringList ourLyrics;
             for (const auto &lyrics : tag.UnsyncLyrics())
                 ourLyrics.append(lyrics->ContentDescriptor() + u'|' + lyrics->Text());
             QStringList theirLyrics;
             for (const QJsonValue &value : id3.value("uslt").toArray())
-                theirLyrics.append(trimmedControl(value[1].toString()) + u'|' + trimmedControl(value[2].toString()));
+                theirLyrics.append(MutagenOracle::TrimmedControl(value[1].toString()) + u'|'
+                    + MutagenOracle::TrimmedControl(value[2].toString()));
             EXPECT_EQ(ourLyrics, theirLyrics) << name;
             const QJsonArray pictures = id3.value("apic").toArray();
             ASSERT_EQ(tag.Pictures().Count(), pictures.size()) << name;

@@ -1,0 +1,33 @@
+#include "MutagenOracle.h"
+
+#include <QJsonDocument>
+#include <QProcess>
+
+namespace MutagenOracle {
+
+Dump Run(const QStringList &files)
+{
+    QProcess python;
+    python.start("/usr/bin/python3", QStringList {QStringLiteral(ORLENTA_ID3V2_TEST_DIR "/mutagen_dump.py")} + files);
+    Dump dump;
+    if (!python.waitForFinished(300000))
+        return dump;
+    dump.status = python.exitCode();
+    dump.available = dump.status != 77;
+    dump.errors = QString::fromUtf8(python.readAllStandardError());
+    for (const QByteArray &line : python.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty())
+            dump.entries.append(QJsonDocument::fromJson(line).object());
+    return dump;
+}
+
+QString TrimmedControl(QString text)
+{
+    while (!text.isEmpty() && text.front().unicode() <= 32)
+        text.remove(0, 1);
+    while (!text.isEmpty() && text.back().unicode() <= 32)
+        text.chop(1);
+    return text;
+}
+
+} // namespace MutagenOracle

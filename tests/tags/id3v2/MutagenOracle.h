@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// mutagen, run through mutagen_dump.py, as an independent reader of ID3v2 tags.
+namespace MutagenOracle {
+
+struct Dump
+{
+    bool available = false; // false when python3-mutagen is not installed
+    int status = -1;
+    QString errors;
+    QList<QJsonObject> entries; // one per file: "file", "id3", ...
+};
+
+Dump Run(const QStringList &files);
+
+// Text with leading and trailing control characters and blanks removed, as mutagen shows it.
+QString TrimmedControl(QString text);
+
+} // namespace MutagenOracle
