@@ -167,7 +167,7 @@ bool TTagBase::LoadFromFile(const QString &fileName)
     return file.open() && LoadFromFile(file);
 }
 
-bool TTagBase::LoadFromFile(QFile &file)
+bool TTagBase::LoadFromFile(ReadOnlyFile &file)
 {
     SetFilename(file.fileName());
     try {

@@ -7,9 +7,9 @@
 
 #include <utility>
 
-class QFile;
 class QIODevice;
 class QTextStream;
+class ReadOnlyFile;
 class TArtistGenreDatabase;
 
 // The common part of every tag format: title, artist, album, comment, genre, track and year, the
@@ -76,7 +76,7 @@ public:
     // Opens the file for reading and runs LoadFromStream; never throws, never touches LastError.
     bool LoadFromFile(const QString &fileName);
     // The same on a file that is already open for reading (several tags read one open file).
-    bool LoadFromFile(QFile &file);
+    bool LoadFromFile(ReadOnlyFile &file);
     // Writes the tag into an existing file; a tag without TagExists counts as saved and the file
     // is not opened. On failure LastError says why.
     bool SaveToFile(const QString &fileName);

@@ -612,8 +612,18 @@ void TTaggedFileList::LoadFromPath(const QString &path)
 {
     Clear();
     const QString folder = withTrailingSeparator(path);
-    for (const char *pattern : {"*.mp3", "*.ogg", "*.flac", "*.wav"})
-        AddFromFilemask(folder + QLatin1StringView(pattern));
+    m_basePath = folder;
+    // One walk through the tree finds all four types; each type keeps the walk's order and is
+    // loaded (with its progress) as a search for it alone would, at a quarter of the folder reads.
+    QStringList found;
+    FindFiles(folder + u'*', found, true, false, Recursive, true, false);
+    for (const char *type : {".mp3", ".ogg", ".flac", ".wav"}) {
+        QStringList ofType;
+        for (const QString &file : std::as_const(found))
+            if (file.endsWith(QLatin1StringView(type), Qt::CaseInsensitive))
+                ofType.append(file);
+        loadFiles(ofType);
+    }
 }
 
 void TTaggedFileList::AddFromFilemask(const QString &mask)
@@ -621,15 +631,20 @@ void TTaggedFileList::AddFromFilemask(const QString &mask)
     m_basePath = mask.left(mask.lastIndexOf(u'/') + 1);
     QStringList found;
     FindFiles(mask, found, true, false, Recursive, true, false);
-    const int total = int(found.size());
-    m_files.reserve(m_files.size() + found.size());
+    loadFiles(found);
+}
+
+void TTaggedFileList::loadFiles(const QStringList &paths)
+{
+    const int total = int(paths.size());
+    m_files.reserve(m_files.size() + paths.size());
     for (int i = 0; i < total; ++i) {
         if (OnTagLoadProgress)
-            OnTagLoadProgress(i, total, found.at(i));
+            OnTagLoadProgress(i, total, paths.at(i));
         TTaggedFile &file = Add();
         file.OnUnknownArtistURLDetected = OnUnknownArtistURLDetected;
         file.OnUnknownArtistGenreDetected = OnUnknownArtistGenreDetected;
-        file.LoadFromFile(found.at(i));
+        file.LoadFromFile(paths.at(i));
     }
     if (OnTagLoadProgress)
         OnTagLoadProgress(total, total, QString());

@@ -140,6 +140,8 @@ public:
 private:
     void setDefaults();
     void loadOrSeedDatabases();
+    // Appends a loaded entry for each path, reporting progress.
+    void loadFiles(const QStringList &paths);
     std::vector<int> filesInScope(bool selectedOnly) const;
     // The file the multi-file operations start from; throws for a negative or missing one.
     int firstInScope(int firstSelected, bool selectedOnly) const;

@@ -61,9 +61,21 @@ QByteArray paddedLanguage(const QByteArray &language)
     return padded;
 }
 
-size_t hashOf(QByteArrayView bytes)
+// What a picture's bytes in a file are checked against before they are handed out: their size and
+// their first and last bytes. Whoever rewrites the tag moves or replaces them, and that shows
+// there; a picture is never read in full just to be recognised again.
+constexpr qsizetype SampleHead = 256;
+constexpr qsizetype SampleTail = 64;
+
+size_t sampleOf(quint32 size, QByteArrayView head, QByteArrayView tail)
 {
-    return qHash(bytes, 0x1d3f2a5bu);
+    return qHashMulti(0x1d3f2a5bu, size, qHash(head, 0x1d3f2a5bu), qHash(tail, 0x1d3f2a5bu));
+}
+
+size_t sampleOf(QByteArrayView image)
+{
+    return sampleOf(quint32(image.size()), image.first(std::min(image.size(), SampleHead)),
+        image.last(std::min(image.size(), SampleTail)));
 }
 
 } // namespace
@@ -210,7 +222,7 @@ QByteArray TID3v2Picture::PictureData() const
         return {};
     QByteArray bytes = file.read(m_dataSize);
     // A file changed by someone else since it was read no longer holds these bytes.
-    if (bytes.size() != qsizetype(m_dataSize) || hashOf(bytes) != m_source.hash)
+    if (bytes.size() != qsizetype(m_dataSize) || sampleOf(bytes) != m_source.sample)
         return {};
     return bytes;
 }
@@ -241,34 +253,55 @@ bool TID3v2Picture::ToStream(QIODevice &stream) const
     return stream.write(bytes) == bytes.size();
 }
 
-bool TID3v2Picture::LoadFromID3v2Stream(QByteArrayView body, quint8, const QString &fileName, qint64 bodyOffset)
+qsizetype TID3v2Picture::loadFields(QByteArrayView body)
 {
     OwnerTag();
     if (body.isEmpty())
-        return false;
+        return -1;
     const quint8 encoding = quint8(body[0]);
     if (encoding > 3)
-        return false;
+        return -1;
     const qsizetype mimeEnd = body.indexOf('\0', 1);
     if (mimeEnd < 0 || mimeEnd + 1 >= body.size())
-        return false;
+        return -1;
     const qsizetype descriptionStart = mimeEnd + 2;
     const qsizetype terminator = FindTerminator(body, descriptionStart, encoding);
     if (terminator < 0)
-        return false;
+        return -1;
     m_mimeType = CodePage::fromLegacy(body.sliced(1, mimeEnd - 1));
     m_pictureType = quint8(body[mimeEnd + 1]);
     m_description = ID3v2DecodeText(body.sliced(descriptionStart, terminator - descriptionStart), encoding);
-    const qsizetype dataStart = terminator + TerminatorLength(encoding);
+    return terminator + TerminatorLength(encoding);
+}
+
+bool TID3v2Picture::LoadFromID3v2Stream(QByteArrayView body, quint8, const QString &fileName, qint64 bodyOffset)
+{
+    const qsizetype dataStart = loadFields(body);
+    if (dataStart < 0)
+        return false;
     const QByteArrayView data = body.sliced(dataStart);
     m_dataSize = quint32(data.size());
     if (!fileName.isEmpty() && bodyOffset >= 0 && m_dataSize >= FileBackedMinimum) {
         m_data.clear();
-        m_source = {fileName, bodyOffset + dataStart, hashOf(data)};
+        m_source = {fileName, bodyOffset + dataStart, sampleOf(data)};
     } else {
         m_source = {};
         m_data = data.toByteArray();
     }
+    return true;
+}
+
+bool TID3v2Picture::LoadFromID3v2File(
+    QByteArrayView bodyStart, quint32 bodySize, QByteArrayView bodyEnd, const QString &fileName, qint64 bodyOffset)
+{
+    const qsizetype dataStart = loadFields(bodyStart);
+    if (dataStart < 0 || qint64(bodySize) - dataStart < qint64(FileBackedMinimum)
+        || bodyStart.size() < dataStart + SampleHead || bodyEnd.size() < SampleTail)
+        return false;
+    m_dataSize = quint32(bodySize - dataStart);
+    m_data.clear();
+    m_source = {fileName, bodyOffset + dataStart,
+        sampleOf(m_dataSize, bodyStart.sliced(dataStart, SampleHead), bodyEnd.last(SampleTail))};
     return true;
 }
 
@@ -299,9 +332,9 @@ void TID3v2Picture::RelocateData(const QString &fileName, qint64 offset)
             SetPictureData(PictureData());
         return;
     }
-    const size_t hash = m_source.path.isEmpty() ? hashOf(m_data) : m_source.hash;
+    const size_t sample = m_source.path.isEmpty() ? sampleOf(m_data) : m_source.sample;
     m_data.clear();
-    m_source = {fileName, offset, hash};
+    m_source = {fileName, offset, sample};
 }
 
 void TID3v2Picture::FileMoved(const QString &fileName)

@@ -126,8 +126,9 @@ private:
 
 // One attached picture ("APIC").
 //
-// The image bytes of a picture read from a file are not kept in memory: the entry remembers where
-// they lie in the file (offset, size and a hash of the bytes) and reads them again when asked.
+// The image bytes of a picture read from a file are not kept in memory, nor even read when the tag
+// is: the entry remembers where they lie in the file (offset, size, and a hash of their first and
+// last bytes to recognise them by) and reads them when asked.
 // A folder of thousands of files with covers thus costs a few dozen bytes per picture instead of
 // the image. Small pictures, pictures of unsynchronised tags and pictures set by the program are
 // held in memory.
@@ -164,6 +165,13 @@ public:
     // `fileName`/`bodyOffset` say where `body` lies in a file, for reading the image bytes back
     // later; an empty name keeps them in memory.
     bool LoadFromID3v2Stream(QByteArrayView body, quint8 version, const QString &fileName = {}, qint64 bodyOffset = -1);
+    // A picture whose image bytes stay unread in the file: `bodyStart` is the start of the frame
+    // body (at least the fields and the image's first 256 bytes), `bodyEnd` its last 64 bytes or
+    // more, and the whole body of `bodySize` bytes begins at `bodyOffset` in `fileName`. False
+    // (nothing kept) when the fields do not end in `bodyStart` or the image is too small to be
+    // left in the file.
+    bool LoadFromID3v2File(
+        QByteArrayView bodyStart, quint32 bodySize, QByteArrayView bodyEnd, const QString &fileName, qint64 bodyOffset);
     void SaveToID3v2Stream(QByteArray &out, quint8 version);
     void Assign(const TID3v2Picture &source);
 
@@ -183,9 +191,11 @@ private:
     {
         QString path;
         qint64 offset = 0;
-        size_t hash = 0;
+        size_t sample = 0;
     };
     QString historyKey(const char *field) const;
+    // Reads encoding, MIME type, picture type and description; where the image bytes begin, or -1.
+    qsizetype loadFields(QByteArrayView body);
 
     TID3v2PictureList *m_list;
     QString m_description;

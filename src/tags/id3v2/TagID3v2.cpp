@@ -1,8 +1,10 @@
 #include "TagID3v2.h"
 
+#include "ID3v2FrameArea.h"
 #include "ID3v2Tables.h"
 #include "platform/CodePage.h"
 #include "platform/NameValueList.h"
+#include "platform/ReadOnlyFile.h"
 #include "tags/Genres.h"
 #include "tags/NumberText.h"
 
@@ -43,43 +45,42 @@ struct SizeWalk
     qint64 overshoot = 0; // how far the last frame runs past the end (negative: stops short)
 };
 
-SizeWalk walkSizes(QByteArrayView body, bool syncSafe)
+SizeWalk walkSizes(ID3v2FrameArea &area, bool syncSafe)
 {
     SizeWalk walk;
     qint64 at = 0;
-    while (at + FrameHeaderSize <= body.size()) {
-        const char *header = body.data() + at;
-        if (header[0] == 0)
+    while (at + FrameHeaderSize <= area.size()) {
+        const QByteArrayView header = area.bytes(at, FrameHeaderSize);
+        if (header.size() < FrameHeaderSize || header[0] == 0)
             return walk;
-        const quint32 size = syncSafe ? ReadSyncSafe32(header + 4) : ReadBigEndian32(header + 4);
-        if (isFrameIdentifier(body.sliced(at, 4)))
+        const quint32 size = syncSafe ? ReadSyncSafe32(header.data() + 4) : ReadBigEndian32(header.data() + 4);
+        if (isFrameIdentifier(header.first(4)))
             ++walk.identifiers;
         at += FrameHeaderSize + size;
     }
-    walk.overshoot = at - body.size();
+    walk.overshoot = at - area.size();
     return walk;
 }
 
 // Some writers put plain 32-bit frame sizes into ID3v2.4 tags. Such a tag is walked with plain
 // sizes when they find more frames, or as many while the sync-safe reading runs past the end.
-bool usesPlainSizes(QByteArrayView body)
+bool usesPlainSizes(ID3v2FrameArea &area)
 {
-    const SizeWalk syncSafe = walkSizes(body, true);
-    const SizeWalk plain = walkSizes(body, false);
+    const SizeWalk syncSafe = walkSizes(area, true);
+    const SizeWalk plain = walkSizes(area, false);
     return plain.identifiers > syncSafe.identifiers
         || (plain.identifiers == syncSafe.identifiers && syncSafe.overshoot >= 1 && plain.overshoot <= 1);
 }
 
 } // namespace
 
-// Where the frames of a tag came from: the version, the size format and, when the bytes in memory
-// are the file's own bytes, the file and offset of the frame area.
+// Where the frames of a tag came from: the version, the size format and, when the frames are read
+// from the file itself, its name (for pictures to read their bytes from later).
 struct TTagID3v2::FrameSource
 {
     quint8 major = 0;
     bool plainSizes = false;
     QString fileName;
-    qint64 bodyOffset = -1; // -1 when the memory copy does not map onto the file
 };
 
 TTagID3v2::TTagID3v2()
@@ -183,24 +184,38 @@ bool TTagID3v2::readTag(QIODevice &stream)
     // A size beyond the end of the file is no tag; nothing of that size is allocated.
     if (HeaderSize + qint64(size) + footer > stream.size())
         return false;
-    const QByteArray tag = stream.read(size);
-    if (tag.size() != qsizetype(size))
-        return false;
+    FrameSource source;
+    source.major = major;
+    if (!(major == 3 && m_headerUnsync))
+        source.fileName = ReadOnlyFile::fileNameOf(stream);
+    // A tag unsynchronised as a whole is undone in memory before its frames can be walked; the
+    // frames of any other tag in a file are read from the file as they are walked.
+    QByteArray whole;
+    std::optional<ID3v2FrameArea> tagArea;
+    if (source.fileName.isEmpty()) {
+        whole = stream.read(size);
+        if (whole.size() != qsizetype(size))
+            return false;
+        tagArea.emplace(whole);
+    } else {
+        tagArea.emplace(stream, HeaderSize, size);
+    }
 
     qint64 extendedSize = 0;
     if (m_headerExtended) {
-        if (size < 6)
+        const QByteArrayView extended = tagArea->bytes(0, 6);
+        if (extended.size() < 6)
             return false;
         if (major == 3) {
-            const qint64 declared = ReadBigEndian32(tag.constData());
-            m_extendedHeaderCrc = bigEndian16(tag.constData() + 4) & 0x8000;
+            const qint64 declared = ReadBigEndian32(extended.data());
+            m_extendedHeaderCrc = bigEndian16(extended.data() + 4) & 0x8000;
             if (declared < (m_extendedHeaderCrc ? 10 : 6))
                 return false;
             extendedSize = 4 + declared;
         } else {
-            extendedSize = ReadSyncSafe32(tag.constData());
-            const quint8 flagBytes = quint8(tag[4]);
-            m_extendedHeaderCrc = flagBytes >= 1 && (quint8(tag[5]) & 0x20);
+            extendedSize = ReadSyncSafe32(extended.data());
+            const quint8 flagBytes = quint8(extended[4]);
+            m_extendedHeaderCrc = flagBytes >= 1 && (quint8(extended[5]) & 0x20);
             if (extendedSize < 6)
                 return false;
         }
@@ -208,19 +223,22 @@ bool TTagID3v2::readTag(QIODevice &stream)
             return false;
     }
 
-    FrameSource source;
-    source.major = major;
-    QByteArrayView body = QByteArrayView(tag).sliced(extendedSize);
     QByteArray restored;
-    if (major == 3 && m_headerUnsync) {
-        restored = RemoveUnsynchronisation(body);
-        body = restored;
-    } else if (auto *file = qobject_cast<QFile *>(&stream)) {
-        source.fileName = file->fileName();
-        source.bodyOffset = source.fileName.isEmpty() ? -1 : HeaderSize + extendedSize;
+    std::optional<ID3v2FrameArea> frames;
+    if (!source.fileName.isEmpty()) {
+        frames.emplace(stream, HeaderSize + extendedSize, size - extendedSize);
+    } else if (major == 3 && m_headerUnsync) {
+        restored = RemoveUnsynchronisation(QByteArrayView(whole).sliced(extendedSize));
+        frames.emplace(restored);
+    } else {
+        frames.emplace(QByteArrayView(whole).sliced(extendedSize));
     }
-    source.plainSizes = major == 4 && usesPlainSizes(body);
-    readFrames(body, source);
+    source.plainSizes = major == 4 && usesPlainSizes(*frames);
+    readFrames(*frames, source);
+    if (frames->failed()) {
+        Clear();
+        return false;
+    }
 
     m_tagOffset = 0;
     m_tagSize = size;
@@ -232,29 +250,58 @@ bool TTagID3v2::readTag(QIODevice &stream)
     return true;
 }
 
-void TTagID3v2::readFrames(QByteArrayView body, const FrameSource &source)
+void TTagID3v2::readFrames(ID3v2FrameArea &area, const FrameSource &source)
 {
     qint64 at = 0;
-    while (body.size() - at >= FrameHeaderSize) {
-        const char *header = body.data() + at;
-        if (header[0] == 0)
+    while (area.size() - at >= FrameHeaderSize) {
+        const QByteArrayView header = area.bytes(at, FrameHeaderSize);
+        if (header.size() < FrameHeaderSize || header[0] == 0)
             break;
-        const QByteArray id(header, 4);
+        const QByteArray id(header.data(), 4);
         const quint32 declared = source.major == 3 || source.plainSizes
-            ? ReadBigEndian32(header + 4)
-            : SyncSafeIntToInt2(SyncSafeIntToInt3(ReadBigEndian32(header + 4)), true);
-        const TID3v2FrameFlags flags = TID3v2FrameFlags::decode(bigEndian16(header + 8), source.major, m_headerUnsync);
+            ? ReadBigEndian32(header.data() + 4)
+            : SyncSafeIntToInt2(SyncSafeIntToInt3(ReadBigEndian32(header.data() + 4)), true);
+        const TID3v2FrameFlags flags
+            = TID3v2FrameFlags::decode(bigEndian16(header.data() + 8), source.major, m_headerUnsync);
         at += FrameHeaderSize;
-        const qint64 left = body.size() - at;
+        const qint64 left = area.size() - at;
         const bool cutShort = qint64(declared) > left;
         const qint64 length = cutShort ? left : qint64(declared);
-        const QByteArrayView raw = body.sliced(at, length);
-        const qint64 offset = source.bodyOffset < 0 || cutShort ? -1 : source.bodyOffset + at;
+        if (!cutShort && readPictureInFile(id, flags, area, at, length, source)) {
+            at += length;
+            continue;
+        }
+        const QByteArrayView body = area.bytes(at, length);
+        if (area.failed())
+            return;
+        const qint64 offset = source.fileName.isEmpty() || cutShort ? -1 : area.fileOffset(at);
         at += length;
-        readFrame(id, raw, flags, raw, source, cutShort && ID3v2TagIsPicture(id) ? -2 : offset);
+        readFrame(id, body, flags, source, cutShort && ID3v2TagIsPicture(id) ? -2 : offset);
         if (cutShort)
             break;
     }
+}
+
+bool TTagID3v2::readPictureInFile(const QByteArray &id, const TID3v2FrameFlags &flags, ID3v2FrameArea &area, qint64 at,
+    qint64 length, const FrameSource &source)
+{
+    // Only a plain picture frame can be described without its image bytes: any format flag means
+    // the frame's bytes have to be decoded first.
+    if (!ID3v2TagIsPicture(id) || source.fileName.isEmpty() || length < qint64(TID3v2Picture::FileBackedMinimum)
+        || flags.Unsynchronisation || flags.Compression || flags.Encryption || flags.GroupingIdentity
+        || flags.DataLengthIndicator || (source.major == 4 && m_headerUnsync))
+        return false;
+    constexpr qint64 FieldsRead = 1024;
+    const QByteArray start = area.bytes(at, std::min(length, FieldsRead), false).toByteArray();
+    const QByteArrayView end = area.bytes(at + length - ID3v2FrameArea::LookBack, ID3v2FrameArea::LookBack);
+    if (area.failed())
+        return false;
+    TID3v2Picture &picture = m_pictures.Add();
+    picture.SetFlags(flags);
+    if (picture.LoadFromID3v2File(start, quint32(length), end, source.fileName, area.fileOffset(at)))
+        return true;
+    m_pictures.Delete(m_pictures.Count() - 1);
+    return false;
 }
 
 void TTagID3v2::keepUnknown(const QByteArray &id, QByteArrayView body, const TID3v2FrameFlags &flags)
@@ -266,9 +313,8 @@ void TTagID3v2::keepUnknown(const QByteArray &id, QByteArrayView body, const TID
 }
 
 void TTagID3v2::readFrame(const QByteArray &id, QByteArrayView body, const TID3v2FrameFlags &readFlags,
-    QByteArrayView raw, const FrameSource &source, qint64 bodyOffset)
+    const FrameSource &source, qint64 bodyOffset)
 {
-    Q_UNUSED(raw);
     TID3v2FrameFlags flags = readFlags;
     const bool cutShort = bodyOffset == -2;
     QByteArray restored;

@@ -8,15 +8,16 @@
 
 #include <vector>
 
-class QFile;
-
 class QDateTime;
+class QFile;
+class ID3v2FrameArea;
 class TArtistGenreDatabase;
 class TArtistLinkDatabase;
 
-// An ID3v2.3 or ID3v2.4 tag at the start of a file, with every frame in memory: text and URL
-// frames as name=value lists, comments, lyrics, pictures and all other frames as entries. Reading
-// also scans the audio behind the tag for its first MPEG frame (StreamInfo).
+// An ID3v2.3 or ID3v2.4 tag at the start of a file, with every frame in memory (the image bytes of
+// large pictures excepted, see TID3v2Picture): text and URL frames as name=value lists, comments,
+// lyrics, pictures and all other frames as entries. Reading also scans the audio behind the tag for
+// its first MPEG frame (StreamInfo).
 class TTagID3v2 : public TTagBase
 {
 public:
@@ -143,9 +144,13 @@ public:
 private:
     struct FrameSource;
     bool readTag(QIODevice &stream);
-    void readFrames(QByteArrayView body, const FrameSource &source);
-    void readFrame(const QByteArray &id, QByteArrayView body, const TID3v2FrameFlags &flags, QByteArrayView raw,
-        const FrameSource &source, qint64 bodyOffset);
+    void readFrames(ID3v2FrameArea &area, const FrameSource &source);
+    // A large picture described from its first and last bytes, its image left unread in the file;
+    // false when the frame has to be read whole.
+    bool readPictureInFile(const QByteArray &id, const TID3v2FrameFlags &flags, ID3v2FrameArea &area, qint64 at,
+        qint64 length, const FrameSource &source);
+    void readFrame(const QByteArray &id, QByteArrayView body, const TID3v2FrameFlags &flags, const FrameSource &source,
+        qint64 bodyOffset);
     void keepUnknown(const QByteArray &id, QByteArrayView body, const TID3v2FrameFlags &flags);
     void readTextFrame(const QByteArray &id, QByteArrayView body);
     void applyGenreAfterRead();

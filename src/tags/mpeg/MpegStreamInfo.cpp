@@ -141,8 +141,9 @@ TMpegStreamInfo ScanBytes(QByteArrayView bytes, quint32 offset)
 TMpegStreamInfo Scan(QIODevice &stream)
 {
     const qint64 start = stream.pos();
-    const QByteArray bytes = stream.read(SyncSearchLimit + HeaderReadAhead);
-    return ScanBytes(bytes, quint32(std::max<qint64>(start, 0)));
+    std::array<char, SyncSearchLimit + HeaderReadAhead> bytes;
+    const qint64 got = stream.read(bytes.data(), qint64(bytes.size()));
+    return ScanBytes(QByteArrayView(bytes.data(), std::max<qint64>(got, 0)), quint32(std::max<qint64>(start, 0)));
 }
 
 QString KindName(quint8 kind)
