@@ -60,6 +60,12 @@ void TTaggedFile::Clear()
 
 void TTaggedFile::LoadFromFile(const QString &fileName)
 {
+    ReadTags(fileName);
+    ParseForUnknownData();
+}
+
+void TTaggedFile::ReadTags(const QString &fileName)
+{
     m_streamInformation.clear();
     m_diskFilename = fileName;
     m_filename = fileName;
@@ -91,7 +97,6 @@ void TTaggedFile::LoadFromFile(const QString &fileName)
     const QString name = fileName.mid(nameStart(fileName));
     const qsizetype dot = name.lastIndexOf(u'.');
     m_extension = dot < 0 ? QString() : name.mid(dot);
-    ParseForUnknownData();
 }
 
 void TTaggedFile::fail(const QString &message)

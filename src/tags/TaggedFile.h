@@ -38,6 +38,9 @@ public:
 
     // Reads every tag kind of the file, its stream information and looks for unknown artist data.
     void LoadFromFile(const QString &fileName);
+    // The reading half of LoadFromFile: touches nothing but this file's own data, so several
+    // files can be read at once on different threads.
+    void ReadTags(const QString &fileName);
     // Writes the changed ID3 tags under the current name, then renames or moves the file when its
     // name changed. Failures set TarOrFileError and LastError; the other steps still run.
     void SaveChanges();

@@ -9,6 +9,7 @@
 #include "platform/NameValueList.h"
 #include "platform/Registry.h"
 #include "support/FileFinder.h"
+#include "support/InOrderWorkers.h"
 #include "vorbis/TagVorbis.h"
 
 #include <QCollator>
@@ -637,15 +638,23 @@ void TTaggedFileList::AddFromFilemask(const QString &mask)
 void TTaggedFileList::loadFiles(const QStringList &paths)
 {
     const int total = int(paths.size());
-    m_files.reserve(m_files.size() + paths.size());
+    const size_t first = m_files.size();
+    m_files.reserve(first + size_t(total));
     for (int i = 0; i < total; ++i) {
-        if (OnTagLoadProgress)
-            OnTagLoadProgress(i, total, paths.at(i));
         TTaggedFile &file = Add();
         file.OnUnknownArtistURLDetected = OnUnknownArtistURLDetected;
         file.OnUnknownArtistGenreDetected = OnUnknownArtistGenreDetected;
-        file.LoadFromFile(paths.at(i));
     }
+    // The files are read on several threads; progress, the questions about unknown artist data
+    // and the databases they change stay on this thread, file by file in order.
+    RunInOrder(
+        size_t(total), [&](size_t i) { m_files[first + i]->ReadTags(paths.at(qsizetype(i))); },
+        [&](size_t i) {
+            if (OnTagLoadProgress)
+                OnTagLoadProgress(int(i), total, paths.at(qsizetype(i)));
+            m_files[first + i]->ParseForUnknownData();
+        },
+        LoadThreads);
     if (OnTagLoadProgress)
         OnTagLoadProgress(total, total, QString());
 }

@@ -119,6 +119,8 @@ public:
     bool AutoRemoveStrings = true;
     bool AutoUppercaseFirstChar = true;
     bool Recursive = false;
+    // Threads that read files while loading; 0 is one per processor (at most 8).
+    unsigned LoadThreads = 0;
 
     TArtistLinkDatabase &AutoAddArtistURLList() { return *m_artistLinks; }
     TArtistGenreDatabase &AutoCorrectArtistGenreList() { return *m_artistGenres; }

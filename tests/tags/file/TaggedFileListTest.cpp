@@ -62,6 +62,40 @@ TEST_F(TaggedFileListTest, LoadsByTypeWithProgress)
     EXPECT_EQ(names(), (QStringList {"b.mp3", "sub/d.MP3", "a.ogg", "c.wav"}));
 }
 
+// Files are read on several threads; the list, its progress and the questions about unknown
+// artist data come out as from one thread: same order, same tags, asked on the calling thread.
+TEST_F(TaggedFileListTest, ReadingOnSeveralThreadsKeepsTheOrder)
+{
+    for (int i = 0; i < 60; ++i) {
+        const QByteArray artist = "Artist " + QByteArray::number(i % 7);
+        const QByteArray title = "Title " + QByteArray::number(i);
+        const QString name
+            = QStringLiteral("d%1/%2.%3").arg(i % 3).arg(i, 2, 10, QLatin1Char('0')).arg(i % 4 ? "mp3" : "wav");
+        make(name,
+            i % 4
+                ? id3v23Tag({{"TPE1", artist}, {"TIT2", title}, {"WOAR", "http://x.example/" + artist}}) + mpegFrames()
+                : waveFile(title));
+    }
+    m_list.Recursive = true;
+    auto load = [&](unsigned threads) {
+        QStringList seen;
+        m_list.LoadThreads = threads;
+        m_list.OnTagLoadProgress = [&](int current, int max, const QString &name) {
+            seen << QStringLiteral("%1/%2 %3").arg(current).arg(max).arg(QFileInfo(name).fileName());
+        };
+        m_list.OnUnknownArtistURLDetected
+            = [&](const QString &, const QString &url, const QString &artist, bool &) { seen << artist + u' ' + url; };
+        m_list.LoadFromPath(m_dir.path());
+        for (int i = 0; i < m_list.Count(); ++i)
+            seen << m_list.Item(i).Filename() + u' ' + m_list.Item(i).TagID3v2().GetTitle()
+                    + m_list.Item(i).StreamInformation().join(u',');
+        return seen;
+    };
+    const QStringList single = load(1);
+    EXPECT_EQ(single.count(QStringLiteral("Artist 1 http://x.example/Artist 1")), 7); // files 1, 15, 22, 29, 43, 50, 57
+    EXPECT_EQ(load(4), single);
+}
+
 TEST_F(TaggedFileListTest, TrackCountsPerAlbum)
 {
     auto tagged = [](const QByteArray &album, const QByteArray &track) {

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+// Runs `work(i)` for every i in [0, count) on several threads and `then(i)` on the calling thread
+// in ascending order of i, each as soon as work(i) has finished. The calling thread takes work
+// items itself while it waits, so `threads` = 1 runs everything on it. `work` must be safe to run
+// for different i at the same time; `then` is where anything shared may be touched.
+//
+// An exception thrown by work(i) is thrown again on the calling thread in place of then(i), after
+// the other threads have stopped; an exception from then(i) likewise stops them first.
+void RunInOrder(std::size_t count, const std::function<void(std::size_t)> &work,
+    const std::function<void(std::size_t)> &then, unsigned threads = 0);
+
+// The number of threads RunInOrder uses by default: one per processor, at most 8.
+unsigned DefaultWorkerThreads();
