@@ -4,7 +4,9 @@
 # Vorbis, 5% WAV), against a TagLib program reading the same fields and audio properties with
 # FileRef, and against a bare reader that only opens each file and reads its first 4 KiB and its
 # last 128 bytes. `list -r --json` is timed as well; its JSON hashes every picture (SHA-256), a cost
-# of its own. All run in turns over a warm cache; the medians are compared.
+# of its own; so is `list -r --threads 1` (files are read on one thread per processor by default;
+# TagLib's and the bare reader run on one). All run in turns over a warm cache; the medians are
+# compared.
 # Targets for `list -r`: at least 2 times as fast as TagLib and at most 150 MiB peak memory (both
 # required; the script fails otherwise), at most 1.5 times the bare reader (the goal).
 # Usage: bench/filelist.sh BUILD_DIR   (FILELIST_ROUNDS=n changes the number of rounds, 5)
@@ -74,6 +76,7 @@ round=0
 while [ "$round" -lt "$rounds" ]; do
     measure ours "$cli" list -r "$tree" --json
     measure rows "$cli" list -r "$tree"
+    measure single "$cli" list -r "$tree" --threads 1
     measure taglib "$taglib" "$tree"
     measure bare "$program" bare "$tree"
     round=$((round + 1))
@@ -82,6 +85,8 @@ done
 ours_us=$(median "$work/ours.us")
 rows_us=$(median "$work/rows.us")
 rows_kib=$(maximum "$work/rows.kib")
+single_us=$(median "$work/single.us")
+single_kib=$(maximum "$work/single.kib")
 taglib_us=$(median "$work/taglib.us")
 bare_us=$(median "$work/bare.us")
 ours_kib=$(maximum "$work/ours.kib")
@@ -95,12 +100,16 @@ taglib_ratio=$(ratio "$taglib_us" "$ours_us")
 bare_ratio=$(ratio "$ours_us" "$bare_us")
 echo "filelist: $files files, medians of $rounds rounds (wall clock, warm cache)"
 echo "  orlenta-cli list -r --json  $(rate "$ours_us") files/s  ${ours_us} us  peak $(mib "$ours_kib") MiB"
-echo "  orlenta-cli list -r         $(rate "$rows_us") files/s  ${rows_us} us  peak $(mib "$rows_kib") MiB"
+echo "  orlenta-cli list -r         $(rate "$rows_us") files/s  ${rows_us} us  peak $(mib "$rows_kib") MiB" \
+    "($(nproc) processors)"
+echo "  ... --threads 1             $(rate "$single_us") files/s  ${single_us} us  peak $(mib "$single_kib") MiB"
 echo "  TagLib FileRef              $(rate "$taglib_us") files/s  ${taglib_us} us  peak $(mib "$taglib_kib") MiB"
 echo "  bare reader                 $(rate "$bare_us") files/s  ${bare_us} us  peak $(mib "$bare_kib") MiB"
 rows_ratio=$(ratio "$taglib_us" "$rows_us")
 # The targets are for `list -r`; --json also hashes every picture (SHA-256) for its output.
 echo "  rows:   TagLib time / ours ${rows_ratio} (target >= 2.00); ours / bare reader" \
     "$(ratio "$rows_us" "$bare_us") (goal <= 1.50); peak $(mib "$rows_kib") MiB (target <= 150)"
+echo "  one thread: TagLib time / ours $(ratio "$taglib_us" "$single_us"); ours / bare reader" \
+    "$(ratio "$single_us" "$bare_us")"
 echo "  --json: TagLib time / ours ${taglib_ratio}; ours / bare reader ${bare_ratio}"
 awk -v r="$rows_ratio" -v k="$rows_kib" 'BEGIN { exit !(r >= 2 && k <= 150 * 1024) }'

@@ -57,6 +57,7 @@ struct FolderOptions
     bool id3v1 = false;
     bool id3v2 = false;
     bool vorbis = false;
+    unsigned threads = 0; // 0: one per processor
 };
 
 // Parses the options a verb allows (`allowed` lists them); the positional arguments are the
@@ -109,6 +110,13 @@ std::optional<FolderOptions> parseOptions(
             if (!target || !QFileInfo(*target).isDir())
                 return fail(QStringLiteral("--target needs an existing folder"));
             options.target = QFileInfo(*target).absoluteFilePath();
+        } else if (argument == u"--threads") {
+            const auto count = value();
+            bool ok = false;
+            const uint threads = count ? count->toUInt(&ok) : 0;
+            if (!ok || threads < 1 || threads > 64)
+                return fail(QStringLiteral("--threads takes a number from 1 to 64"));
+            options.threads = threads;
         } else if (argument == u"--tag") {
             const auto tag = value();
             if (!tag || (*tag != u"1" && *tag != u"2" && *tag != u"3"))
@@ -136,6 +144,7 @@ std::unique_ptr<TTaggedFileList> loadFolder(const FolderOptions &options)
     auto list = std::make_unique<TTaggedFileList>(SolvePath(QStringLiteral("<$PERSONAL>/Orlenta/Databases/")));
     list->LoadAutoCorrectSettingsFromRegistry(HKEY_CURRENT_USER, AutomationKey);
     list->Recursive = options.recursive;
+    list->LoadThreads = options.threads;
     const bool accept = options.acceptArtistData;
     auto answer = [accept](const QString &, const QString &, const QString &, bool &store) { store = accept; };
     list->OnUnknownArtistURLDetected = answer;
@@ -233,7 +242,7 @@ int finish(TTaggedFileList &list, const FolderOptions &options, const std::vecto
 int runList(const QStringList &arguments)
 {
     const auto options = parseOptions(QStringLiteral("list"), arguments,
-        {"-r", "--recursive", "--json", "--autocorrect", "--accept-artist-data"}, false);
+        {"-r", "--recursive", "--json", "--autocorrect", "--accept-artist-data", "--threads"}, false);
     if (!options)
         return UsageError;
     auto list = loadFolder(*options);
@@ -269,7 +278,7 @@ int runList(const QStringList &arguments)
 int runAutocorrect(const QStringList &arguments)
 {
     const auto options = parseOptions(QStringLiteral("autocorrect"), arguments,
-        {"-r", "--recursive", "--save", "--only", "--accept-artist-data"}, false);
+        {"-r", "--recursive", "--save", "--only", "--accept-artist-data", "--threads"}, false);
     if (!options)
         return UsageError;
     for (const QString &rule : options->only) {
@@ -298,8 +307,8 @@ int runAutocorrect(const QStringList &arguments)
 
 int runRename(const QStringList &arguments)
 {
-    const auto options
-        = parseOptions(QStringLiteral("rename"), arguments, {"-r", "--recursive", "--target", "--tag", "--save"}, true);
+    const auto options = parseOptions(
+        QStringLiteral("rename"), arguments, {"-r", "--recursive", "--target", "--tag", "--save", "--threads"}, true);
     if (!options)
         return UsageError;
     auto list = loadFolder(*options);
@@ -310,8 +319,8 @@ int runRename(const QStringList &arguments)
 
 int runFromName(const QStringList &arguments)
 {
-    auto options = parseOptions(
-        QStringLiteral("fromname"), arguments, {"-r", "--recursive", "--id3v1", "--id3v2", "--vorbis", "--save"}, true);
+    auto options = parseOptions(QStringLiteral("fromname"), arguments,
+        {"-r", "--recursive", "--id3v1", "--id3v2", "--vorbis", "--save", "--threads"}, true);
     if (!options)
         return UsageError;
     if (!options->id3v1 && !options->id3v2 && !options->vorbis)

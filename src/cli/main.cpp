@@ -25,16 +25,17 @@ const std::array verbs = {
         "set --tag id3v1 FILE... FIELD=VALUE...\n"
         "      Sets fields (title, artist, album, comment, year, track, genre) and saves."},
     Verb {"list", Cli::runList,
-        "list DIR [-r] [--autocorrect] [--json] [--accept-artist-data]\n"
-        "      Loads a folder as the window does and prints one row per file."},
+        "list DIR [-r] [--autocorrect] [--json] [--accept-artist-data] [--threads N]\n"
+        "      Loads a folder as the window does and prints one row per file. The folder\n"
+        "      commands read files on N threads (--threads; one per processor by default)."},
     Verb {"autocorrect", Cli::runAutocorrect,
-        "autocorrect DIR [-r] [--save] [--only RULE,...] [--accept-artist-data]\n"
+        "autocorrect DIR [-r] [--save] [--only RULE,...] [--accept-artist-data] [--threads N]\n"
         "      Runs the automatic corrections and shows what they change."},
     Verb {"rename", Cli::runRename,
-        "rename DIR PATTERN [-r] [--target DIR] [--tag 1|2|3] [--save]\n"
+        "rename DIR PATTERN [-r] [--target DIR] [--tag 1|2|3] [--save] [--threads N]\n"
         "      Renames (and with a folder boundary in PATTERN moves) files from their tags."},
     Verb {"fromname", Cli::runFromName,
-        "fromname DIR PATTERN [-r] [--id3v1] [--id3v2] [--vorbis] [--save]\n"
+        "fromname DIR PATTERN [-r] [--id3v1] [--id3v2] [--vorbis] [--save] [--threads N]\n"
         "      Fills tags from the file names (and paths) by PATTERN."},
     Verb {"script", Cli::runScript,
         "script run FILE.trpas\n"

@@ -50,6 +50,9 @@ TEST_F(FolderCommandsTest, ListsTheWholeCorpus)
     }
     const Result result = runCli({"list", *corpus, "-r", "--json"});
     ASSERT_EQ(result.status, 0) << result.err.toStdString();
+    // Read on one thread, the corpus lists the same.
+    const Result oneThread = runCli({"list", *corpus, "-r", "--json", "--threads", "1"});
+    EXPECT_EQ(oneThread.out, result.out);
     const QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), audioFiles);
     for (const QString &line : lines) {
@@ -114,6 +117,8 @@ TEST_F(FolderCommandsTest, BadCommandLines)
     EXPECT_TRUE(unknownRule.err.contains(QStringLiteral("unknown rule \"Teleport\""))) << unknownRule.err.toStdString();
     EXPECT_EQ(runCli({"rename", m_dir.path()}).status, 2);
     EXPECT_EQ(runCli({"rename", m_dir.path(), "<T>", "--tag", "4"}).status, 2);
+    for (const char *threads : {"0", "65", "many"})
+        EXPECT_EQ(runCli({"list", m_dir.path(), "--threads", threads}).status, 2) << threads;
 }
 
 } // namespace
