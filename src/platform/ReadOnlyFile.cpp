@@ -30,9 +30,11 @@ bool ReadOnlyFile::open()
     do
         fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
-    struct stat st;
+    struct stat st
+    {
+    };
     if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int error = fd < 0 || !S_ISDIR(st.st_mode) ? errno : EISDIR;
+        const int error = fd >= 0 && S_ISDIR(st.st_mode) ? EISDIR : errno;
         if (fd >= 0)
             ::close(fd);
         setErrorString(QString::fromLocal8Bit(strerror(error)));

@@ -638,21 +638,24 @@ void TTaggedFileList::AddFromFilemask(const QString &mask)
 void TTaggedFileList::loadFiles(const QStringList &paths)
 {
     const int total = int(paths.size());
-    const size_t first = m_files.size();
-    m_files.reserve(first + size_t(total));
-    for (int i = 0; i < total; ++i) {
-        TTaggedFile &file = Add();
-        file.OnUnknownArtistURLDetected = OnUnknownArtistURLDetected;
-        file.OnUnknownArtistGenreDetected = OnUnknownArtistGenreDetected;
+    // The files are read on several threads into entries of their own; each joins the list, with
+    // its progress, the questions about unknown artist data and the databases they change, on this
+    // thread, file by file in order. A progress handler thus sees only files that are read, and
+    // one that loads another folder frees nothing a reader is still filling.
+    std::vector<std::unique_ptr<TTaggedFile>> loaded(static_cast<size_t>(total));
+    for (auto &file : loaded) {
+        file = std::make_unique<TTaggedFile>(this);
+        file->OnUnknownArtistURLDetected = OnUnknownArtistURLDetected;
+        file->OnUnknownArtistGenreDetected = OnUnknownArtistGenreDetected;
     }
-    // The files are read on several threads; progress, the questions about unknown artist data
-    // and the databases they change stay on this thread, file by file in order.
+    m_files.reserve(m_files.size() + size_t(total));
     RunInOrder(
-        size_t(total), [&](size_t i) { m_files[first + i]->ReadTags(paths.at(qsizetype(i))); },
+        size_t(total), [&](size_t i) { loaded[i]->ReadTags(paths.at(qsizetype(i))); },
         [&](size_t i) {
             if (OnTagLoadProgress)
                 OnTagLoadProgress(int(i), total, paths.at(qsizetype(i)));
-            m_files[first + i]->ParseForUnknownData();
+            m_files.push_back(std::move(loaded[i]));
+            m_files.back()->ParseForUnknownData();
         },
         LoadThreads);
     if (OnTagLoadProgress)

@@ -96,6 +96,39 @@ TEST_F(TaggedFileListTest, ReadingOnSeveralThreadsKeepsTheOrder)
     EXPECT_EQ(load(4), single);
 }
 
+// While the files are read on other threads, a progress handler sees only the files read so far,
+// and one that loads a folder from inside the load (as a window processing its events might)
+// frees nothing a reader is still filling.
+TEST_F(TaggedFileListTest, ProgressSeesOnlyReadFilesAndMayLoadAgain)
+{
+    for (int i = 0; i < 40; ++i)
+        make(QStringLiteral("%1.mp3").arg(i, 2, 10, QLatin1Char('0')),
+            id3v23Tag({{"TIT2", "Title " + QByteArray::number(i)}}) + mpegFrames());
+    m_list.LoadThreads = 4;
+    bool reloaded = false;
+    m_list.OnTagLoadProgress = [&](int current, int max, const QString &) {
+        if (current == max)
+            return;
+        if (!reloaded) {
+            EXPECT_EQ(m_list.Count(), current);
+        }
+        for (int i = 0; i < m_list.Count(); ++i) {
+            const TTaggedFile &file = m_list.Item(i);
+            EXPECT_EQ(file.TagID3v2().GetTitle(), QStringLiteral("Title %1").arg(file.FilenameOnly().left(2).toInt()))
+                << i;
+        }
+        if (current == 5 && !reloaded) {
+            reloaded = true;
+            m_list.LoadFromPath(m_dir.path());
+            EXPECT_EQ(m_list.Count(), 40);
+        }
+    };
+    m_list.LoadFromPath(m_dir.path());
+    EXPECT_TRUE(reloaded);
+    for (int i = 0; i < m_list.Count(); ++i)
+        EXPECT_FALSE(m_list.Item(i).TagID3v2().GetTitle().isEmpty()) << i;
+}
+
 TEST_F(TaggedFileListTest, TrackCountsPerAlbum)
 {
     auto tagged = [](const QByteArray &album, const QByteArray &track) {
