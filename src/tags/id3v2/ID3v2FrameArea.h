@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 
 class QIODevice;
+class ReadOnlyFile;
 
 // The frames of one ID3v2 tag, handed out piece by piece as the reader walks them: from memory
 // when the whole tag had to be read at once (tag-wide unsynchronisation, a stream that is no
@@ -24,6 +25,8 @@ public:
     ID3v2FrameArea(QIODevice &file, qint64 offset, qint64 size);
 
     qint64 size() const { return m_size; }
+    // The part of the area from `from` on, read the same way.
+    ID3v2FrameArea sliced(qint64 from) const;
     bool inFile() const { return m_file != nullptr; }
     // Where a position of the area lies in the file.
     qint64 fileOffset(qint64 at) const { return m_offset + at; }
@@ -37,6 +40,7 @@ public:
 private:
     QByteArrayView m_memory;
     QIODevice *m_file = nullptr;
+    ReadOnlyFile *m_readOnlyFile = nullptr; // m_file when it can prefetch and peek
     qint64 m_offset = 0;
     qint64 m_size = 0;
     bool m_failed = false;

@@ -186,24 +186,23 @@ bool TTagID3v2::readTag(QIODevice &stream)
         return false;
     FrameSource source;
     source.major = major;
-    if (!(major == 3 && m_headerUnsync))
-        source.fileName = ReadOnlyFile::fileNameOf(stream);
     // A tag unsynchronised as a whole is undone in memory before its frames can be walked; the
     // frames of any other tag in a file are read from the file as they are walked.
+    const bool wholeTagUnsynchronised = major == 3 && m_headerUnsync;
+    if (!wholeTagUnsynchronised)
+        source.fileName = ReadOnlyFile::fileNameOf(stream);
     QByteArray whole;
-    std::optional<ID3v2FrameArea> tagArea;
     if (source.fileName.isEmpty()) {
         whole = stream.read(size);
         if (whole.size() != qsizetype(size))
             return false;
-        tagArea.emplace(whole);
-    } else {
-        tagArea.emplace(stream, HeaderSize, size);
     }
+    ID3v2FrameArea tagArea
+        = source.fileName.isEmpty() ? ID3v2FrameArea(whole) : ID3v2FrameArea(stream, HeaderSize, size);
 
     qint64 extendedSize = 0;
     if (m_headerExtended) {
-        const QByteArrayView extended = tagArea->bytes(0, 6);
+        const QByteArrayView extended = tagArea.bytes(0, 6);
         if (extended.size() < 6)
             return false;
         if (major == 3) {
@@ -223,19 +222,12 @@ bool TTagID3v2::readTag(QIODevice &stream)
             return false;
     }
 
-    QByteArray restored;
-    std::optional<ID3v2FrameArea> frames;
-    if (!source.fileName.isEmpty()) {
-        frames.emplace(stream, HeaderSize + extendedSize, size - extendedSize);
-    } else if (major == 3 && m_headerUnsync) {
-        restored = RemoveUnsynchronisation(QByteArrayView(whole).sliced(extendedSize));
-        frames.emplace(restored);
-    } else {
-        frames.emplace(QByteArrayView(whole).sliced(extendedSize));
-    }
-    source.plainSizes = major == 4 && usesPlainSizes(*frames);
-    readFrames(*frames, source);
-    if (frames->failed()) {
+    const QByteArray restored
+        = wholeTagUnsynchronised ? RemoveUnsynchronisation(QByteArrayView(whole).sliced(extendedSize)) : QByteArray();
+    ID3v2FrameArea frames = wholeTagUnsynchronised ? ID3v2FrameArea(restored) : tagArea.sliced(extendedSize);
+    source.plainSizes = major == 4 && usesPlainSizes(frames);
+    readFrames(frames, source);
+    if (frames.failed()) {
         Clear();
         return false;
     }
