@@ -197,7 +197,7 @@ TEST_F(TaggedFileListTest, CorrectionsAddID3TagsToMP3FilesOnly)
     using namespace VorbisBuilders;
     const QString folder = QStringLiteral("Live 1999-05-03/");
     const QByteArray flac = "fLaC" + flacBlock(0, streamInfo(44100))
-        + flacBlock(4, commentBlock("vendor", {"TITLE=Flac"}), true) + QByteArray("ÿø audio frames");
+        + flacBlock(4, commentBlock("vendor", {"TITLE=Flac"}), true) + QByteArray("\xFF\xF8", 2) + QByteArray(400, 'a');
     const QByteArray ogg = oggStream(
         {{identificationPacket(2, 44100, 128000)}, {commentPacket("vendor", {"TITLE=Ogg"}), setupPacket()}});
     const QMap<QString, QByteArray> others
