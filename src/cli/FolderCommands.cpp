@@ -153,6 +153,10 @@ std::unique_ptr<TTaggedFileList> loadFolder(const FolderOptions &options)
     list->OnTagLoadProgress = [&progress](int current, int max, const QString &name) { progress(current, max, name); };
     list->LoadFromPath(options.folder);
     list->OnTagLoadProgress = nullptr;
+    // JSON lines stay parseable: the note goes with the messages then.
+    QTextStream &notes = options.json ? err() : out();
+    for (const QString &file : list->UnreadableDatabaseFiles())
+        notes << "The artist database " << file << " could not be read; it was left as it is.\n";
     return list;
 }
 

@@ -205,7 +205,7 @@ bool TTagBase::SaveToFile(const QString &fileName)
     return false;
 }
 
-void TTagBase::BaseCopyFrom(const TTagBase &source)
+void TTagBase::BaseCopyFrom(const TTagBase &source, bool withGenre)
 {
     m_tagExists = true;
     SetAlbum(source.GetAlbum());
@@ -215,7 +215,8 @@ void TTagBase::BaseCopyFrom(const TTagBase &source)
     SetTitle(source.GetTitle());
     SetTrackNo(source.GetTrackNo());
     SetYear(source.GetYear());
-    SetGenre(source.GetGenre());
+    if (withGenre)
+        SetGenre(source.GetGenre());
 }
 
 void TTagBase::ToDebugLines(QStringList &lines) const

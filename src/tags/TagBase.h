@@ -82,7 +82,8 @@ public:
     bool SaveToFile(const QString &fileName);
 
     // Copies the common values through this tag's own setters, so its limits and flags apply.
-    void BaseCopyFrom(const TTagBase &source);
+    // Without `withGenre` the genre is left as it is (the source has none to give).
+    void BaseCopyFrom(const TTagBase &source, bool withGenre = true);
 
     void ToDebugLines(QStringList &lines) const;
 

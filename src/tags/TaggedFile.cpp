@@ -352,61 +352,76 @@ void TTaggedFile::AutoAddTrackLength()
 
 void TTaggedFile::AutoChangeTagToPreferredVersion()
 {
-    m_tagID3v2->AutoChangeTagToPreferredVersion(id3v23);
+    // Only a tag the file has can change its version; none is created for that.
+    if (m_tagID3v2->TagExists())
+        m_tagID3v2->AutoChangeTagToPreferredVersion(id3v23);
+}
+
+// ID3 tags may be added to MP3 files only: an ID3v2 tag in front of a WAV, FLAC or Ogg file can
+// make it unplayable, and an ID3v1 record at its end is junk to the players of those formats.
+bool TTaggedFile::mayAddID3Tags() const
+{
+    return HasMP3Extension() && m_tagVorbis->FileFormat() == vffUnknown && !m_tagWave->TagExists();
+}
+
+bool TTaggedFile::mayCorrect(const TTagBase &tag) const
+{
+    return tag.TagExists() || mayAddID3Tags();
+}
+
+template <typename Rule>
+void TTaggedFile::correctBothID3Tags(Rule rule)
+{
+    if (mayCorrect(*m_tagID3v1))
+        rule(*m_tagID3v1);
+    if (mayCorrect(*m_tagID3v2))
+        rule(*m_tagID3v2);
 }
 
 void TTaggedFile::AutoCorrectFirstCharUp()
 {
-    m_tagID3v1->AutoCorrectFirstCharUp();
-    m_tagID3v2->AutoCorrectFirstCharUp();
+    correctBothID3Tags([](auto &tag) { tag.AutoCorrectFirstCharUp(); });
 }
 
-// The rules below put ID3 data into files that may have none: only MP3 files may get it, an ID3v2
-// tag in front of a WAV, FLAC or Ogg file would make it unplayable.
 void TTaggedFile::AutoAddBandURLs()
 {
-    if (m_owner && HasMP3Extension())
+    if (m_owner && mayAddID3Tags())
         m_tagID3v2->AutoAddBandURLs(m_owner->AutoAddArtistURLList());
 }
 
 void TTaggedFile::AutoAddAlbumArt()
 {
-    if (m_owner && HasMP3Extension())
+    if (m_owner && mayAddID3Tags())
         m_tagID3v2->AutoAddAlbumArt(m_owner->AutoAddCoverArtBrackets);
 }
 
 void TTaggedFile::AutoAddBandLogo()
 {
-    if (m_owner && HasMP3Extension())
+    if (m_owner && mayAddID3Tags())
         m_tagID3v2->AutoAddBandLogo(m_owner->AutoAddArtistLogoPath, m_removeInvalidFilenameChars);
 }
 
 void TTaggedFile::AutoAddMissingTag()
 {
-    if (m_owner && HasMP3Extension())
+    if (m_owner && mayAddID3Tags())
         Corrections::AutoAddMissingTag(*m_tagID3v1, *m_tagID3v2, m_owner->AutoNewID3v2Tag);
 }
 
 void TTaggedFile::AutoRemoveUnwantedText()
 {
-    if (!m_owner)
-        return;
-    m_tagID3v1->AutoRemoveUnwantedText(m_owner->AutoRemoveStringList);
-    m_tagID3v2->AutoRemoveUnwantedText(m_owner->AutoRemoveStringList);
+    if (m_owner)
+        correctBothID3Tags([this](auto &tag) { tag.AutoRemoveUnwantedText(m_owner->AutoRemoveStringList); });
 }
 
 void TTaggedFile::AutoCorrectArtistGenres()
 {
-    if (!m_owner)
-        return;
-    m_tagID3v1->AutoCorrectArtistGenres(m_owner->AutoCorrectArtistGenreList());
-    m_tagID3v2->AutoCorrectArtistGenres(m_owner->AutoCorrectArtistGenreList());
+    if (m_owner)
+        correctBothID3Tags([this](auto &tag) { tag.AutoCorrectArtistGenres(m_owner->AutoCorrectArtistGenreList()); });
 }
 
 void TTaggedFile::AutoCorrectDatesFromAlbum()
 {
-    m_tagID3v1->AutoCorrectDatesFromAlbum();
-    m_tagID3v2->AutoCorrectDatesFromAlbum();
+    correctBothID3Tags([](auto &tag) { tag.AutoCorrectDatesFromAlbum(); });
 }
 
 void TTaggedFile::AutoCorrectFilenameByTag()
@@ -432,12 +447,13 @@ void TTaggedFile::AutoCorrectFilenameByTag()
 
 void TTaggedFile::AutoCorrectURLs()
 {
-    m_tagID3v2->AutoCorrectURLs();
+    if (mayCorrect(*m_tagID3v2))
+        m_tagID3v2->AutoCorrectURLs();
 }
 
 void TTaggedFile::AutoCorrectEncoderField()
 {
-    if (m_owner)
+    if (m_owner && mayCorrect(*m_tagID3v2))
         m_tagID3v2->AutoCorrectEncoderField(m_owner->AutoCorrectEncoderFieldSoftware);
 }
 
@@ -455,7 +471,8 @@ void TTaggedFile::AutoAddPublisher()
 
 void TTaggedFile::AutoCorrectOriginalFilename()
 {
-    m_tagID3v2->AutoCorrectOriginalFilename(FilenameOnly());
+    if (mayCorrect(*m_tagID3v2))
+        m_tagID3v2->AutoCorrectOriginalFilename(FilenameOnly());
 }
 
 TTaggedFile &MultiSelectionTaggedFile()

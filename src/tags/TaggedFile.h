@@ -118,6 +118,13 @@ public:
 
 private:
     void fail(const QString &message);
+    // Whether a correction may create an ID3 tag here (MP3 files only), and whether it may run on
+    // `tag`: one the file has, or one it may gain.
+    bool mayAddID3Tags() const;
+    bool mayCorrect(const TTagBase &tag) const;
+    // Runs `rule` on the ID3v1 and then the ID3v2 tag, each where mayCorrect allows.
+    template <typename Rule>
+    void correctBothID3Tags(Rule rule);
 
     TTaggedFileList *m_owner;
     QString m_filename;

@@ -6,6 +6,7 @@
 #include "id3v1/TagID3v1.h"
 #include "id3v2/TagID3v2.h"
 #include "platform/Exceptions.h"
+#include "platform/MessageHooks.h"
 #include "platform/NameValueList.h"
 #include "platform/Registry.h"
 #include "support/FileFinder.h"
@@ -531,6 +532,22 @@ namespace {
 const QString UrlsFile = QStringLiteral("URLs.txt");
 const QString GenresFile = QStringLiteral("Genres.txt");
 
+// Loads `database` from `fileName`. A file that cannot be read is shown to the user and its name
+// returned; the database then stays empty.
+template <typename Database>
+QString loadDatabase(Database &database, const QString &fileName, const QString &what)
+{
+    try {
+        database.LoadFromFile(fileName);
+        return QString();
+    } catch (const Exception &error) {
+        MessageHooks::showError(QStringLiteral("The %1 cannot be loaded. %2\nThe file is left as it is: what is "
+                                               "added to the %1 until the next start is not saved.")
+                                    .arg(what, error.message()));
+        return fileName;
+    }
+}
+
 } // namespace
 
 void TTaggedFileList::loadOrSeedDatabases()
@@ -538,9 +555,7 @@ void TTaggedFileList::loadOrSeedDatabases()
     // Only a missing file is seeded: a file that cannot be read is left for the user to mend.
     const QString urls = m_tagCompleteInfoPath + UrlsFile;
     if (QFileInfo::exists(urls)) {
-        try {
-            m_artistLinks->LoadFromFile(urls);
-        } catch (const Exception &) { }
+        m_unreadableLinksFile = loadDatabase(*m_artistLinks, urls, QStringLiteral("artist link database"));
     } else {
         const struct
         {
@@ -568,9 +583,7 @@ void TTaggedFileList::loadOrSeedDatabases()
 
     const QString genres = m_tagCompleteInfoPath + GenresFile;
     if (QFileInfo::exists(genres)) {
-        try {
-            m_artistGenres->LoadFromFile(genres);
-        } catch (const Exception &) { }
+        m_unreadableGenresFile = loadDatabase(*m_artistGenres, genres, QStringLiteral("artist genre database"));
     } else {
         m_artistGenres->AddArtist(QStringLiteral("Grateful Dead"), QStringLiteral("AlternRock"));
         m_artistGenres->AddArtist(QStringLiteral("Wir Sind Helden"), QStringLiteral("Pop"));
@@ -583,6 +596,8 @@ void TTaggedFileList::loadOrSeedDatabases()
 
 void TTaggedFileList::SaveArtistURLList()
 {
+    if (!m_unreadableLinksFile.isEmpty())
+        return;
     QDir().mkpath(m_tagCompleteInfoPath);
     try {
         m_artistLinks->SaveToFile(m_tagCompleteInfoPath + UrlsFile);
@@ -593,12 +608,23 @@ void TTaggedFileList::SaveArtistURLList()
 
 void TTaggedFileList::SaveArtistGenreList()
 {
+    if (!m_unreadableGenresFile.isEmpty())
+        return;
     QDir().mkpath(m_tagCompleteInfoPath);
     try {
         m_artistGenres->SaveToFile(m_tagCompleteInfoPath + GenresFile);
     } catch (const Exception &error) {
         qWarning("Orlenta: %s", qPrintable(error.message()));
     }
+}
+
+QStringList TTaggedFileList::UnreadableDatabaseFiles() const
+{
+    QStringList files;
+    for (const QString *file : {&m_unreadableLinksFile, &m_unreadableGenresFile})
+        if (!file->isEmpty())
+            files << *file;
+    return files;
 }
 
 // --- Loading, correcting, saving -------------------------------------------------------------
@@ -668,14 +694,15 @@ void TTaggedFileList::AutoCorrect()
         file->AutoCorrect();
     if (!AutoAddTrackCount)
         return;
-    // Files of one album (ID3v2 album text, ignoring case) that lack a track count get the number
-    // of files of that album. Files without an album, tag or track number take no part.
-    QHash<QString, quint32> albumSizes;
-    auto albumKey = [](const TTaggedFile &file) -> std::optional<QString> {
+    // Files of one album (ID3v2 album text, ignoring case) in one folder that lack a track count
+    // get the number of those files: two folders may hold albums of the same name ("Greatest
+    // Hits" of two artists). Files without an album, tag or track number take no part.
+    QHash<std::pair<QString, QString>, quint32> albumSizes;
+    auto albumKey = [](const TTaggedFile &file) -> std::optional<std::pair<QString, QString>> {
         const TTagID3v2 &tag = file.TagID3v2();
         if (!tag.TagExists() || tag.GetAlbum().isEmpty())
             return std::nullopt;
-        return tag.GetAlbum().toCaseFolded();
+        return std::pair(file.FilePath(), tag.GetAlbum().toCaseFolded());
     };
     for (const auto &file : m_files)
         if (const auto key = albumKey(*file))

@@ -56,8 +56,13 @@ public:
     // then their parents while they are empty. Folders that were empty before are left alone.
     void RemoveEmptyFolders();
 
+    // Neither writes over a database file that could not be loaded (see UnreadableDatabaseFiles).
     void SaveArtistURLList();
     void SaveArtistGenreList();
+    // The database files that exist but could not be read or decoded. The list works with an
+    // empty database instead, has told the user through the message hook, and leaves these files
+    // as they are while it lives: they are the user's to mend.
+    QStringList UnreadableDatabaseFiles() const;
 
     // The fifteen correction switches, stored as 32-bit numbers under `path`. Loading keeps a
     // setting whose value is missing or not a number; false when the key cannot be opened.
@@ -160,4 +165,6 @@ private:
     QString m_basePath;
     QString m_tagCompleteInfoPath;
     QSet<QString> m_foldersLeft;
+    QString m_unreadableLinksFile;
+    QString m_unreadableGenresFile;
 };

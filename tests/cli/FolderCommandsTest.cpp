@@ -1,4 +1,5 @@
 #include "common/TestSupport.h"
+#include "support/PathSolve.h"
 #include "tags/file/AudioFixtures.h"
 #include "tags/id3v2/TagID3v2.h"
 
@@ -106,6 +107,28 @@ TEST_F(FolderCommandsTest, FailuresAreListedAndTheRestIsSaved)
         << result.err.toStdString();
     EXPECT_TRUE(QFile::exists(blocked));
     EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("Open/Two.mp3"))));
+}
+
+// A genre database that cannot be read is reported, and left as it is although the run agrees to
+// store the genre of a new artist.
+TEST_F(FolderCommandsTest, UnreadableArtistDatabaseIsReportedAndLeftAlone)
+{
+    const QString databases = SolvePath(QStringLiteral("<$PERSONAL>/Orlenta/Databases/"));
+    ASSERT_TRUE(QDir().mkpath(databases));
+    const QString genres = databases + QStringLiteral("Genres.txt");
+    const QByteArray garbage("\xFF\xFE\x00", 3); // a byte-order mark and half a character
+    TestSupport::writeFile(genres, garbage);
+    make(QStringLiteral("new.mp3"), id3v23Tag({{"TPE1", "Newcomer"}, {"TCON", "Jazz"}}) + mpegFrames());
+
+    const Result result = runCli({"autocorrect", m_dir.path(), "--accept-artist-data"});
+    const QByteArray after = TestSupport::readFile(genres);
+    QFile::remove(genres); // the next test of this run starts without it
+    EXPECT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_EQ(after, garbage);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("The artist genre database cannot be loaded.")))
+        << result.err.toStdString();
+    EXPECT_TRUE(result.out.contains(QStringLiteral("The artist database %1 could not be read").arg(genres)))
+        << result.out.toStdString();
 }
 
 TEST_F(FolderCommandsTest, BadCommandLines)

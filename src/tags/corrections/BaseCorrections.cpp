@@ -61,7 +61,7 @@ void TTagBase::AutoRemoveUnwantedText(const QStringList &unwantedText)
 
 void TTagBase::AutoCorrectArtistGenres(const TArtistGenreDatabase &database)
 {
-    const TArtistGenre *entry = database.FindArtist(GetArtist());
+    const TArtistGenre *entry = ArtistGenreEntry(database, GetArtist());
     if (!entry)
         return;
     const quint8 genre = entry->ID3v1Genre();
@@ -71,7 +71,7 @@ void TTagBase::AutoCorrectArtistGenres(const TArtistGenreDatabase &database)
 
 void TTagID3v1::AutoCorrectArtistGenres(const TArtistGenreDatabase &database)
 {
-    const TArtistGenre *entry = database.FindArtist(GetArtist());
+    const TArtistGenre *entry = ArtistGenreEntry(database, GetArtist());
     if (!entry)
         return;
     for (const QString &genre : entry->Genres) {

@@ -1,5 +1,7 @@
 #include "CorrectionRules.h"
 
+#include "tags/artists/ArtistDatabases.h"
+
 #include <QChar>
 #include <QRegularExpression>
 
@@ -103,6 +105,11 @@ std::optional<QDate> FindIsoDate(const QString &text)
     if (!match.hasMatch())
         return std::nullopt;
     return QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+}
+
+const TArtistGenre *ArtistGenreEntry(const TArtistGenreDatabase &database, const QString &artist)
+{
+    return artist.isEmpty() ? nullptr : database.FindArtist(artist);
 }
 
 QString TrimControls(const QString &text)

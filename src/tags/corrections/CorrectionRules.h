@@ -5,6 +5,9 @@
 
 #include <optional>
 
+class TArtistGenre;
+class TArtistGenreDatabase;
+
 // Text rules shared by the automatic corrections of every tag format.
 namespace Corrections {
 
@@ -40,6 +43,10 @@ std::optional<FoundYear> FindYear(const QString &album, const QString &path, int
 // The first text of the form yyyy-mm-dd (no digit on either side); an invalid QDate when that
 // text is no calendar date.
 std::optional<QDate> FindIsoDate(const QString &text);
+
+// The database entry of `artist`; none for an empty artist, which a tag without one would
+// otherwise share with an empty line of the file.
+const TArtistGenre *ArtistGenreEntry(const TArtistGenreDatabase &database, const QString &artist);
 
 // The text without spaces and control characters at both ends.
 QString TrimControls(const QString &text);

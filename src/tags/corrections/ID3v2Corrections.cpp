@@ -118,7 +118,7 @@ void TTagID3v2::AutoRemoveUnwantedText(const QStringList &unwantedText)
 
 void TTagID3v2::AutoCorrectArtistGenres(const TArtistGenreDatabase &database)
 {
-    const TArtistGenre *entry = database.FindArtist(GetArtist());
+    const TArtistGenre *entry = ArtistGenreEntry(database, GetArtist());
     if (!entry)
         return;
     const QString current = GetGenreString();

@@ -51,7 +51,10 @@ bool putField(
 
 } // namespace
 
-TTagID3v1::TTagID3v1() = default;
+TTagID3v1::TTagID3v1()
+{
+    m_genre = NoGenre;
+}
 
 void TTagID3v1::Assign(const TTagBase &source)
 {

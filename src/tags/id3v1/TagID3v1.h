@@ -12,6 +12,8 @@ public:
     static constexpr qint64 RecordSize = 128;
     static constexpr int TextFieldLength = 30;
     static constexpr int CommentLengthV11 = 28;
+    // The genre byte of a record whose genre nobody chose: 0 would be "Blues".
+    static constexpr quint8 NoGenre = 255;
 
     TTagID3v1();
 

@@ -570,7 +570,8 @@ void TTagID3v2::SetYear(quint32 value)
 
 void TTagID3v2::SetGenre(quint8 value)
 {
-    if (m_genre == value)
+    // A tag without a "TCON" frame has the index 0 too: only the frame tells that it has a genre.
+    if (m_genre == value && !GetGenreString().isEmpty())
         return;
     const QString name = GenreName(value);
     AddChangeHistory(QStringLiteral("TCON"), GetGenreString(), name);

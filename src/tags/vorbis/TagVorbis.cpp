@@ -237,11 +237,13 @@ quint32 TTagVorbis::GetYear() const
 
 void TTagVorbis::setField(QString &baseField, const char *field, const QString &value)
 {
-    if (baseField == value)
-        return;
+    // The comment is what was read and what is shown; the base field was never filled by reading.
     const QString name = QLatin1StringView(field);
-    AddChangeHistory(name, NameValueList::value(m_stringTags, name), value);
+    const QString old = NameValueList::value(m_stringTags, name);
     baseField = value;
+    if (old == value)
+        return;
+    AddChangeHistory(name, old, value);
     NameValueList::setValue(m_stringTags, name, value);
     m_changed = true;
     m_tagExists = true;
@@ -284,25 +286,29 @@ QString TTagVorbis::trackText(quint32 number, quint32 count)
     return text;
 }
 
+quint32 TTagVorbis::trackCountOfComment() const
+{
+    const QString text = GetTrackString();
+    const qsizetype slash = text.indexOf(u'/');
+    const auto count = slash < 0 ? std::nullopt : ParseDecimal(QStringView(text).mid(slash + 1));
+    return count && *count > 0 ? quint32(*count) : 0;
+}
+
 void TTagVorbis::SetTrackNo(quint32 value)
 {
-    if (value == m_trackNo)
-        return;
     m_trackNo = value;
-    SetTrackString(trackText(value, m_vorbisTrackCount));
-    m_changed = true;
-    m_tagExists = true;
+    if (value == GetTrackNo())
+        return;
+    // A total the comment already holds ("3/12") stays with the new number.
+    SetTrackString(trackText(value, trackCountOfComment()));
 }
 
 void TTagVorbis::SetTrackCount(quint32 value)
 {
     TTagBase::SetTrackCount(value);
-    if (value == m_vorbisTrackCount)
+    if (value == trackCountOfComment())
         return;
-    m_vorbisTrackCount = value;
     SetTrackString(trackText(GetTrackNo(), value));
-    m_changed = true;
-    m_tagExists = true;
 }
 
 void TTagVorbis::SetTrackString(const QString &value)
@@ -320,13 +326,14 @@ void TTagVorbis::SetTrackString(const QString &value)
 
 void TTagVorbis::SetGenre(quint8 value)
 {
-    if (value == m_genre)
-        return;
     const QString name = QLatin1StringView(GenreField);
     const QString text = u'(' + QString::number(value) + u')' + GenreName(value);
-    AddChangeHistory(name, NameValueList::value(m_stringTags, name), text);
-    NameValueList::setValue(m_stringTags, name, text);
+    const QString old = NameValueList::value(m_stringTags, name);
     m_genre = value;
+    if (old == text)
+        return;
+    AddChangeHistory(name, old, text);
+    NameValueList::setValue(m_stringTags, name, text);
     m_genreText = text;
     m_changed = true;
     m_tagExists = true;

@@ -115,12 +115,13 @@ private:
     void setField(QString &baseField, const char *field, const QString &value);
     // The track text for `number` of `count`, with a leading 0 when the count has two digits.
     static QString trackText(quint32 number, quint32 count);
+    // The total after "/" in the track comment; 0 when there is none.
+    quint32 trackCountOfComment() const;
 
     TVorbisIdentification m_identification;
     TNaticeFlacStreamInformation m_flacStreamInformation;
     QString m_vendor;
     QStringList m_stringTags;
     QString m_genreText;
-    quint32 m_vorbisTrackCount = 0;
     TVorbisFileFormat m_fileFormat = vffUnknown;
 };

@@ -120,17 +120,18 @@ TEST(ArtistGenres, BaseAndID3v1RulesDiffer)
     db.AddArtist(QStringLiteral("Alpha"), QStringLiteral("rock;Pop"));
     db.AddArtist(QStringLiteral("Beta"), QStringLiteral("Other;Jazz"));
     db.AddArtist(QStringLiteral("Gamma"), QStringLiteral("(101)Hörspiel"));
+    db.AddArtist(QString(), QStringLiteral("Jazz")); // what an empty line of the file gives
 
+    constexpr int none = TTagID3v1::NoGenre;
     struct Case
     {
         const char16_t *artist;
-        int base, id3v1; // the genre index afterwards; both start at 0
+        int base, id3v1; // the genre index afterwards; both start without a genre
     } cases[] = {
         {u"Alpha", 17, 13}, // the base ignores letter case, ID3v1 compares exactly
-        {u"Beta", 0, 8}, // "Other" is never taken; the base stops at it, ID3v1 goes on
-        {u"Gamma", 0, 0},
-        {u"alpha", 0, 0}, // the artist must match exactly
-        {u"Nobody", 0, 0},
+        {u"Beta", none, 8}, // "Other" is never taken; the base stops at it, ID3v1 goes on
+        {u"Gamma", none, none}, {u"alpha", none, none}, // the artist must match exactly
+        {u"Nobody", none, none}, {u"", none, none}, // a tag without an artist matches no entry
     };
     for (const auto &c : cases) {
         TTagID3v1 id3v1;

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 namespace {
@@ -137,6 +139,13 @@ TEST(ID3v2ArtistGenres, AppendsMissingGenres)
     empty.SetArtist(QStringLiteral("Alpha"));
     empty.AutoCorrectArtistGenres(db);
     EXPECT_EQ(empty.GetGenreString(), QStringLiteral("rock;Pop"));
+
+    // An empty line of the file is no entry for tags without an artist.
+    db.AddArtist(QString(), QStringLiteral("Jazz"));
+    TTagID3v2 noArtist;
+    noArtist.AutoCorrectArtistGenres(db);
+    EXPECT_FALSE(noArtist.TagExists());
+    EXPECT_EQ(noArtist.GetGenreString(), QString());
 }
 
 TEST(ID3v2BandURLs, ValidFrameIdentifiersOnlyAndNoFlipping)
@@ -431,6 +440,43 @@ TEST(MissingTag, CreatesAndFillsBothWays)
     Corrections::AutoAddMissingTag(none1, none2, id3v23);
     EXPECT_FALSE(none1.TagExists());
     EXPECT_FALSE(none2.TagExists());
+}
+
+// A genre goes across only when the other tag has one: a new ID3v1 record gets 255 (no genre), not
+// 0 (Blues) or 12 (Other), and an ID3v1 record without a genre gives no "TCON" frame.
+TEST(MissingTag, CopiesOnlyAChosenGenre)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<quint8> id3v1Genre; // the ID3v1 tag exists with this genre, else only ID3v2
+        const char16_t *tcon; // the ID3v2 tag's "TCON", before (only ID3v2) or after (only ID3v1)
+        int newID3v1Genre; // the genre of the created ID3v1 tag; -1 when none is created
+    } cases[] = {
+        {"ID3v1 without a genre", TTagID3v1::NoGenre, u"", -1},
+        {"ID3v1 Blues", 0, u"Blues", -1},
+        {"ID3v1 Rock", 17, u"Rock", -1},
+        {"ID3v2 without a genre", std::nullopt, u"", TTagID3v1::NoGenre},
+        {"ID3v2 Rock", std::nullopt, u"Rock", 17},
+        {"ID3v2 Blues", std::nullopt, u"Blues", 0},
+    };
+    for (const Case &c : cases) {
+        TTagID3v1 id3v1;
+        TTagID3v2 id3v2;
+        if (c.id3v1Genre) {
+            id3v1.SetTitle(QStringLiteral("Song"));
+            id3v1.SetGenre(*c.id3v1Genre);
+        } else {
+            id3v2.SetTitle(QStringLiteral("Song"));
+            id3v2.SetGenreString(QString::fromUtf16(c.tcon));
+        }
+        Corrections::AutoAddMissingTag(id3v1, id3v2, id3v23);
+        ASSERT_TRUE(id3v1.TagExists() && id3v2.TagExists()) << c.name;
+        EXPECT_EQ(frame(id3v2, u"TCON"), QString::fromUtf16(c.tcon)) << c.name;
+        if (c.newID3v1Genre >= 0) {
+            EXPECT_EQ(id3v1.GetGenre(), c.newID3v1Genre) << c.name;
+        }
+    }
 }
 
 // Every correction, in the order a file runs them, twice over a file with both tags: the second

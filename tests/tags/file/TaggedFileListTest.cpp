@@ -2,14 +2,20 @@
 #include "AudioFixtures.h"
 #include "common/TestSupport.h"
 #include "platform/Exceptions.h"
+#include "platform/MessageHooks.h"
 #include "platform/Registry.h"
 #include "tags/PatternOperations.h"
 #include "tags/artists/ArtistDatabases.h"
 #include "tags/id3v1/TagID3v1.h"
+#include "tags/id3v2/MutagenOracle.h"
 #include "tags/id3v2/TagID3v2.h"
+#include "tags/vorbis/VorbisBuilders.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -37,10 +43,32 @@ protected:
         return result;
     }
 
+    // Every correction but the track counts off.
+    void onlyTrackCounts()
+    {
+        m_list.AutoAddCoverArt = m_list.AutoAddArtistURLs = m_list.AutoAddArtistLogo = false;
+        m_list.AutoAddMissingTag = m_list.AutoAddTaggingTime = m_list.AutoCorrectArtistGenres = false;
+        m_list.AutoCorrectDatesFromAlbum = m_list.AutoCorrectEncoderField = m_list.AutoCorrectFilenameByTag = false;
+        m_list.AutoCorrectURLs = m_list.AutoRemoveStrings = m_list.AutoUppercaseFirstChar = false;
+    }
+
+    QStringList trackCounts() const
+    {
+        QStringList counts;
+        for (int i = 0; i < m_list.Count(); ++i)
+            counts << QString::number(m_list.Item(i).TagID3v2().GetTrackCount());
+        return counts;
+    }
+
     QTemporaryDir m_dir;
     QTemporaryDir m_databases;
     TTaggedFileList m_list {m_databases.path()};
 };
+
+QByteArray albumTrack(const QByteArray &album, const QByteArray &track)
+{
+    return id3v23Tag({{"TALB", album}, {"TRCK", track}}) + mpegFrames();
+}
 
 TEST_F(TaggedFileListTest, LoadsByTypeWithProgress)
 {
@@ -131,28 +159,95 @@ TEST_F(TaggedFileListTest, ProgressSeesOnlyReadFilesAndMayLoadAgain)
 
 TEST_F(TaggedFileListTest, TrackCountsPerAlbum)
 {
-    auto tagged = [](const QByteArray &album, const QByteArray &track) {
-        return id3v23Tag({{"TALB", album}, {"TRCK", track}}) + mpegFrames();
-    };
-    make(QStringLiteral("1.mp3"), tagged("A", "1"));
-    make(QStringLiteral("2.mp3"), tagged("A", "2"));
-    make(QStringLiteral("3.mp3"), tagged("A", "3/12"));
-    make(QStringLiteral("4.mp3"), tagged("a", "4"));
-    make(QStringLiteral("5.mp3"), tagged("a", "5"));
-    make(QStringLiteral("6.mp3"), tagged("", "6")); // no album: neither counted nor changed
-    make(QStringLiteral("7.mp3"), tagged("A", "0")); // no track number: counted, gets no count
+    make(QStringLiteral("1.mp3"), albumTrack("A", "1"));
+    make(QStringLiteral("2.mp3"), albumTrack("A", "2"));
+    make(QStringLiteral("3.mp3"), albumTrack("A", "3/12"));
+    make(QStringLiteral("4.mp3"), albumTrack("a", "4"));
+    make(QStringLiteral("5.mp3"), albumTrack("a", "5"));
+    make(QStringLiteral("6.mp3"), albumTrack("", "6")); // no album: neither counted nor changed
+    make(QStringLiteral("7.mp3"), albumTrack("A", "0")); // no track number: counted, gets no count
     make(QStringLiteral("8.mp3")); // no ID3v2 tag
     m_list.LoadFromPath(m_dir.path());
-    // Only the counts: every other correction off.
-    m_list.AutoAddCoverArt = m_list.AutoAddArtistURLs = m_list.AutoAddArtistLogo = m_list.AutoAddMissingTag = false;
-    m_list.AutoAddTaggingTime = m_list.AutoCorrectArtistGenres = m_list.AutoCorrectDatesFromAlbum = false;
-    m_list.AutoCorrectEncoderField = m_list.AutoCorrectFilenameByTag = m_list.AutoCorrectURLs = false;
-    m_list.AutoRemoveStrings = m_list.AutoUppercaseFirstChar = false;
+    onlyTrackCounts();
     m_list.AutoCorrect();
-    QStringList counts;
-    for (int i = 0; i < m_list.Count(); ++i)
-        counts << QString::number(m_list.Item(i).TagID3v2().GetTrackCount());
-    EXPECT_EQ(counts, (QStringList {"6", "6", "12", "6", "6", "0", "0", "0"}));
+    EXPECT_EQ(trackCounts(), (QStringList {"6", "6", "12", "6", "6", "0", "0", "0"}));
+}
+
+// Albums of the same name in two folders are two albums: each counts its own files.
+TEST_F(TaggedFileListTest, TrackCountsPerFolder)
+{
+    for (const char *file : {"A/1.mp3", "A/2.mp3", "A/3.mp3", "B/1.mp3", "B/2.mp3"})
+        make(QString::fromLatin1(file), albumTrack("Greatest Hits", QByteArray(file).mid(2, 1)));
+    make(QStringLiteral("B/Deeper/1.mp3"), albumTrack("greatest hits", "1"));
+    m_list.Recursive = true;
+    m_list.LoadFromPath(m_dir.path());
+    m_list.SortFilename();
+    ASSERT_EQ(names(), (QStringList {"A/1.mp3", "A/2.mp3", "A/3.mp3", "B/1.mp3", "B/2.mp3", "B/Deeper/1.mp3"}));
+    onlyTrackCounts();
+    m_list.AutoCorrect();
+    EXPECT_EQ(trackCounts(), (QStringList {"3", "3", "3", "2", "2", "1"}));
+    EXPECT_EQ(m_list.Item(4).TagID3v2().GetTrackString(), QStringLiteral("2/2"));
+}
+
+// The corrections, all of them on, over a folder whose name holds a year and a date: FLAC, Ogg and
+// WAV files get no ID3 data and keep every byte; MP3 files may get ID3 tags, but a new ID3v1
+// record gets a genre only where one was chosen (255, not 0 "Blues").
+TEST_F(TaggedFileListTest, CorrectionsAddID3TagsToMP3FilesOnly)
+{
+    using namespace VorbisBuilders;
+    const QString folder = QStringLiteral("Live 1999-05-03/");
+    const QByteArray flac = "fLaC" + flacBlock(0, streamInfo(44100))
+        + flacBlock(4, commentBlock("vendor", {"TITLE=Flac"}), true) + QByteArray("\xFF\xF8", 2) + QByteArray(400, 'a');
+    const QByteArray ogg = oggStream(
+        {{identificationPacket(2, 44100, 128000)}, {commentPacket("vendor", {"TITLE=Ogg"}), setupPacket()}});
+    const QMap<QString, QByteArray> others
+        = {{folder + "a.flac", flac}, {folder + "b.ogg", ogg}, {folder + "c.wav", waveFile("Wave")}};
+    QStringList files;
+    for (auto it = others.begin(); it != others.end(); ++it)
+        files << make(it.key(), it.value());
+    const QString untagged = make(folder + "d.mp3", mpegFrames());
+    const QString onlyID3v2 = make(folder + "e.mp3", id3v23Tag({{"TIT2", "E"}}) + mpegFrames());
+    const QString onlyID3v1 = make(folder + "f.mp3", mpegFrames() + id3v1Record("F", "", "", 1, 255));
+    files << untagged << onlyID3v2 << onlyID3v1;
+
+    m_list.LoadFromPath(m_dir.filePath(folder));
+    ASSERT_EQ(m_list.Count(), 6);
+    m_list.AutoChangeTagToPreferredVersion = m_list.AutoAddTrackLength = true;
+    m_list.AutoCorrectFilenameByTag = false; // the names stay, to be found again
+    m_list.AutoCorrect();
+    for (int i = 0; i < m_list.Count(); ++i) { // the two rules AutoCorrect leaves out
+        m_list.Item(i).AutoAddPublisher();
+        m_list.Item(i).AutoCorrectOriginalFilename();
+    }
+    m_list.SaveChanges();
+
+    for (auto it = others.begin(); it != others.end(); ++it)
+        EXPECT_EQ(TestSupport::readFile(m_dir.filePath(it.key())), it.value()) << it.key().toStdString();
+    for (const QString &mp3 : {untagged, onlyID3v2}) {
+        const QByteArray record = TestSupport::readFile(mp3).right(128);
+        ASSERT_TRUE(record.startsWith("TAG")) << mp3.toStdString();
+        EXPECT_EQ(record.mid(93, 4), "1999") << mp3.toStdString();
+        EXPECT_EQ(quint8(record.at(127)), 255) << mp3.toStdString();
+    }
+
+    const MutagenOracle::Dump dump = MutagenOracle::Run(files);
+    if (!dump.available)
+        GTEST_SKIP() << "python3-mutagen is not installed: no check with mutagen";
+    ASSERT_EQ(dump.entries.size(), files.size()) << dump.errors.toStdString();
+    for (const QJsonObject &entry : dump.entries) {
+        const QString file = entry[u"file"].toString();
+        if (!file.endsWith(u".mp3")) {
+            EXPECT_TRUE(entry[u"id3"].isNull()) << file.toStdString();
+            continue;
+        }
+        QMap<QString, QString> frames;
+        for (const QJsonValue &frame : entry[u"id3"][u"text"].toArray())
+            frames.insert(frame[0].toString(), frame[1].toString());
+        EXPECT_FALSE(frames.contains(QStringLiteral("TCON"))) << file.toStdString();
+        // The record's own year goes across; the path fills only a missing one.
+        const QString year = file == onlyID3v1 ? QStringLiteral("2001") : QStringLiteral("1999");
+        EXPECT_EQ(frames.value(QStringLiteral("TYER")), year) << file.toStdString();
+    }
 }
 
 TEST_F(TaggedFileListTest, SaveMovesFilesAndRemovesOnlyTheFoldersItEmptied)
@@ -315,12 +410,46 @@ TEST_F(TaggedFileListTest, DatabasesAreSeededOnlyWhenMissing)
     EXPECT_TRUE(QFile::exists(m_databases.filePath(QStringLiteral("Genres.txt"))));
     EXPECT_EQ(m_list.AutoAddArtistURLList().Count(), 13);
     EXPECT_EQ(m_list.AutoCorrectArtistGenreList().Count(), 5);
+    EXPECT_TRUE(m_list.UnreadableDatabaseFiles().isEmpty());
+}
 
-    QTemporaryDir broken;
+// A database file that exists but cannot be read is shown to the user, and stays as it is even
+// when the user then agrees to store new artist data; the other database works as usual.
+TEST_F(TaggedFileListTest, UnreadableDatabaseIsShownAndNeverSavedOver)
+{
+    make(QStringLiteral("new.mp3"),
+        id3v23Tag({{"TPE1", "Newcomer"}, {"WOAR", "http://newcomer.example/"}, {"TCON", "Jazz"}}) + mpegFrames());
     const QByteArray garbage("\xFF\xFE\x00", 3); // a byte-order mark and half a character
-    TestSupport::writeFile(broken.filePath(QStringLiteral("Genres.txt")), garbage);
-    TTaggedFileList list(broken.path());
-    EXPECT_EQ(TestSupport::readFile(broken.filePath(QStringLiteral("Genres.txt"))), garbage);
+    for (const QString &damaged : {QStringLiteral("URLs.txt"), QStringLiteral("Genres.txt")}) {
+        QTemporaryDir databases;
+        const QString damagedFile = databases.filePath(damaged);
+        TestSupport::writeFile(damagedFile, garbage);
+        QStringList shown;
+        MessageHooks::TScopedHooks hooks(
+            {[&](MessageHooks::TMessageKind, const QString &text) { shown << text; }, nullptr, nullptr});
+
+        TTaggedFileList list(databases.path());
+        EXPECT_EQ(list.UnreadableDatabaseFiles(), QStringList {damagedFile});
+        ASSERT_EQ(shown.size(), 1) << damaged.toStdString();
+        EXPECT_TRUE(shown.first().contains(damagedFile)) << shown.first().toStdString();
+        auto store = [](const QString &, const QString &, const QString &, bool &answer) { answer = true; };
+        list.OnUnknownArtistURLDetected = store;
+        list.OnUnknownArtistGenreDetected = store;
+        list.LoadFromPath(m_dir.path());
+        list.SaveArtistURLList();
+        list.SaveArtistGenreList();
+
+        EXPECT_EQ(TestSupport::readFile(damagedFile), garbage) << damaged.toStdString();
+        TArtistLinkDatabase links;
+        TArtistGenreDatabase genres;
+        if (damaged == u"URLs.txt") {
+            genres.LoadFromFile(databases.filePath(QStringLiteral("Genres.txt")));
+            EXPECT_TRUE(genres.FindArtist(QStringLiteral("Newcomer")));
+        } else {
+            links.LoadFromFile(databases.filePath(QStringLiteral("URLs.txt")));
+            EXPECT_TRUE(links.FindFileLine(QStringLiteral("Newcomer=:WOAR:http://newcomer.example/")));
+        }
+    }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <QBuffer>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace VorbisBuilders;
@@ -315,6 +317,45 @@ TEST(TagVorbisTest, TrackRules)
     ASSERT_TRUE(load(tag, flacFile({"TRACKNUMBER=x/5", "DATE=2004-05-01"})));
     EXPECT_EQ(tag.GetTrackNo(), 0u);
     EXPECT_EQ(tag.GetYear(), 0u);
+}
+
+// Read comments are the values the setters compare with: setting a value the file already holds
+// changes nothing, and a new track number keeps the total the file holds.
+TEST(TagVorbisTest, SettersCompareWithTheReadComments)
+{
+    const QList<QByteArray> comments
+        = {"TITLE=Song", "ARTIST=Band", "ALBUM=Record", "DATE=2004", "TRACKNUMBER=3/12", "GENRE=(17)Rock"};
+    const std::pair<const char *, std::function<void(TTagVorbis &)>> sameValues[] = {
+        {"title", [](TTagVorbis &tag) { tag.SetTitle(QStringLiteral("Song")); }},
+        {"artist", [](TTagVorbis &tag) { tag.SetArtist(QStringLiteral("Band")); }},
+        {"album", [](TTagVorbis &tag) { tag.SetAlbum(QStringLiteral("Record")); }},
+        {"year", [](TTagVorbis &tag) { tag.SetYear(2004); }},
+        {"track number", [](TTagVorbis &tag) { tag.SetTrackNo(3); }},
+        {"track count", [](TTagVorbis &tag) { tag.SetTrackCount(12); }},
+        {"genre", [](TTagVorbis &tag) { tag.SetGenre(17); }},
+    };
+    for (const auto &[name, set] : sameValues) {
+        TTagVorbis tag;
+        ASSERT_TRUE(load(tag, flacFile(comments)));
+        set(tag);
+        EXPECT_FALSE(tag.Changed()) << name;
+        EXPECT_TRUE(tag.ChangeHistory().isEmpty()) << name;
+        EXPECT_EQ(NameValueList::value(tag.StringTags(), u"TRACKNUMBER"), QStringLiteral("3/12")) << name;
+    }
+
+    TTagVorbis tag;
+    ASSERT_TRUE(load(tag, flacFile(comments)));
+    tag.SetTrackNo(5);
+    EXPECT_EQ(tag.GetTrackString(), QStringLiteral("05/12"));
+    EXPECT_EQ(tag.ChangeHistory(), QStringList {"TRACKNUMBER=3/12=>05/12"});
+    tag.SetTrackCount(20);
+    EXPECT_EQ(tag.GetTrackString(), QStringLiteral("05/20"));
+
+    // A genre index the read text does not name is a change, also index 0.
+    ASSERT_TRUE(load(tag, flacFile({"GENRE=Rock"})));
+    tag.SetGenre(0);
+    EXPECT_EQ(tag.GetGenreString(), QStringLiteral("(0)Blues"));
+    EXPECT_EQ(tag.GetGenre(), 0);
 }
 
 TEST(TagVorbisTest, UpdateStringTag)
