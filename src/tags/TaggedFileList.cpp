@@ -700,8 +700,8 @@ void TTaggedFileList::loadFiles(const std::vector<FoundFile> &files)
     RunInOrder(
         size_t(total),
         [&](size_t i) {
-            // A linked file is read, written and renamed under its real name: writing through the
-            // link would replace the link with a copy and leave the real file as it was.
+            // A linked file is read and written under its real name: writing through the link
+            // would replace the link with a copy and leave the real file as it was.
             const FoundFile &found = files[i];
             const QString real = found.isLink ? QFileInfo(found.path).canonicalFilePath() : QString();
             loaded[i]->ReadTags(real.isEmpty() ? found.path : real);
