@@ -1,6 +1,7 @@
 #include "CliSupport.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <cstdio>
 #include <sys/ioctl.h>
@@ -68,7 +69,11 @@ int FailureList::finish(qsizetype fileCount)
     if (m_failures.isEmpty())
         return 0;
     if (fileCount > 1) {
-        err() << m_failures.size() << " of " << fileCount << " files failed:\n";
+        // A file can fail in several ways at once; it counts once.
+        QSet<QString> failedFiles;
+        for (const auto &failure : std::as_const(m_failures))
+            failedFiles.insert(failure.first);
+        err() << failedFiles.size() << " of " << fileCount << " files failed:\n";
         for (const auto &[file, reason] : m_failures)
             err() << "  " << file << ": " << reason << '\n';
         err().flush();

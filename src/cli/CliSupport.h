@@ -24,7 +24,8 @@ std::optional<QString> whyNotReadable(const QString &path);
 // Why `path` cannot be changed in place, or nothing when it can.
 std::optional<QString> whyNotWritable(const QString &path);
 
-// Collects per-file failures; a run goes on after a failing file and lists them at the end.
+// Collects per-file failures (several for one file when it failed in several ways); a run goes on
+// after a failing file and lists them at the end.
 class FailureList
 {
 public:

@@ -224,11 +224,17 @@ int saveAll(TTaggedFileList &list)
     list.RemoveEmptyFolders();
     FailureList failures;
     for (int i = 0; i < list.Count(); ++i)
-        if (list.Item(i).TarOrFileError())
-            failures.add(list.Item(i).DiskFilename(), list.Item(i).LastError());
+        for (const QString &error : list.Item(i).Errors())
+            failures.add(list.Item(i).DiskFilename(), error);
     if (failures.isEmpty())
         out() << "Saved.\n";
     return failures.finish(list.Count());
+}
+
+// 1 when the load had to leave folders or files out (the message hook has said which), else 0.
+int loadStatus(const TTaggedFileList &list)
+{
+    return list.LoadProblems().isEmpty() ? 0 : 1;
 }
 
 int finish(TTaggedFileList &list, const FolderOptions &options, const std::vector<Snapshot> &before)
@@ -236,9 +242,9 @@ int finish(TTaggedFileList &list, const FolderOptions &options, const std::vecto
     printChanges(list, before);
     if (!options.save) {
         out() << "Nothing was written (use --save to write the changes).\n";
-        return 0;
+        return loadStatus(list);
     }
-    return saveAll(list);
+    return std::max(saveAll(list), loadStatus(list));
 }
 
 } // namespace
@@ -276,7 +282,7 @@ int runList(const QStringList &arguments)
                    << '\n';
         }
     }
-    return 0;
+    return loadStatus(*list);
 }
 
 int runAutocorrect(const QStringList &arguments)

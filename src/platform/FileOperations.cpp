@@ -169,6 +169,44 @@ QString describeError(int errorNumber, const QString &path)
     }
 }
 
+bool createFolderPath(const QString &folder, QStringList &created, QString *error)
+{
+    // Up to the first folder that exists, then down again creating each missing one.
+    QStringList missing;
+    QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    struct stat info;
+    while (::stat(native(path).constData(), &info) != 0) {
+        if (errno != ENOENT)
+            return fail(
+                error, QStringLiteral("Cannot create the folder \"%1\": %2").arg(folder, describeError(errno, path)));
+        missing.prepend(path);
+        path = QFileInfo(path).path();
+    }
+    if (!S_ISDIR(info.st_mode))
+        return fail(error,
+            QStringLiteral("Cannot create the folder \"%1\": \"%2\" is a file, not a folder.").arg(folder, path));
+    for (const QString &step : std::as_const(missing)) {
+        if (::mkdir(native(step).constData(), 0777) == 0) {
+            created.append(step);
+            continue;
+        }
+        // Made by someone else meanwhile: just as good.
+        const int result = errno;
+        if (result == EEXIST && ::stat(native(step).constData(), &info) == 0 && S_ISDIR(info.st_mode))
+            continue;
+        return fail(
+            error, QStringLiteral("Cannot create the folder \"%1\": %2").arg(folder, describeError(result, step)));
+    }
+    return true;
+}
+
+void removeCreatedFolders(const QStringList &created)
+{
+    for (auto it = created.crbegin(); it != created.crend(); ++it)
+        if (::rmdir(native(*it).constData()) != 0)
+            return;
+}
+
 bool renameWithoutReplacing(const QString &from, const QString &to, QString *error)
 {
     if (from == to)

@@ -42,6 +42,7 @@ bool ReadOnlyFile::open()
     }
     m_fd = fd;
     m_size = st.st_size;
+    m_identity = {quint64(st.st_dev), quint64(st.st_ino)};
     QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     const qint64 head = std::min(m_size, HeadSize);
     m_headSize = readAt(m_head.data(), head, 0) == head ? head : 0;

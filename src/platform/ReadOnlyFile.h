@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <utility>
 
 // A file opened once for reading by several readers in turn. The readers ask for exactly the bytes
 // they need and jump around the file, so it reads unbuffered with pread(2) at the current position:
@@ -28,6 +29,8 @@ public:
     void close() override;
     bool isSequential() const override { return false; }
     qint64 size() const override { return m_size; }
+    // Device and inode of the open file (from the open's fstat): one file however it was named.
+    std::pair<quint64, quint64> identity() const { return m_identity; }
     bool seek(qint64 position) override;
     bool atEnd() const override { return pos() >= m_size; }
 
@@ -56,6 +59,7 @@ private:
     QString m_fileName;
     int m_fd = -1;
     qint64 m_size = 0;
+    std::pair<quint64, quint64> m_identity {0, 0};
     qint64 m_headSize = 0;
     qint64 m_windowStart = 0;
     qint64 m_windowSize = 0;

@@ -4,6 +4,7 @@
 #include <QMetaMethod>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -129,6 +130,8 @@ struct Entry
     qsizetype nativeOffset;
     unsigned char type;
     quint64 inode;
+    // False when `name` does not encode back to the native name (bytes that are not UTF-8).
+    bool exactName;
 };
 
 // Folder part of a mask, with its final "/" ("" for a mask without one).
@@ -137,7 +140,60 @@ QString folderPart(const QString &mask)
     return mask.left(mask.lastIndexOf(u'/') + 1);
 }
 
+// A folder as a user knows it: without the final "/" (but "/" itself stays).
+QString shownFolder(const QString &folder)
+{
+    return folder.size() > 1 && folder.endsWith(u'/') ? folder.chopped(1) : folder;
+}
+
+QString unreadableFolder(int errorNumber)
+{
+    return QStringLiteral("the folder cannot be read (%1); what it holds is not listed")
+        .arg(QString::fromLocal8Bit(std::strerror(errorNumber)));
+}
+
+const QString NameNotUtf8
+    = QStringLiteral("the name is not valid UTF-8, so it was left alone; give it a UTF-8 name to work on it");
+
+// Bytes a UTF-8 sequence starting with `lead` has, 0 when `lead` cannot start one.
+int utf8SequenceLength(uchar lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    if ((lead & 0xF8) == 0xF0)
+        return 4;
+    return 0;
+}
+
 } // namespace
+
+QString ShownFileName(QByteArrayView native)
+{
+    QString shown;
+    qsizetype i = 0;
+    while (i < native.size()) {
+        const uchar lead = uchar(native[i]);
+        const int length = utf8SequenceLength(lead);
+        if (length > 0 && i + length <= native.size()) {
+            const QByteArrayView sequence = native.sliced(i, length);
+            const QString text = QString::fromUtf8(sequence);
+            // The decoder stands in U+FFFD for broken and overlong sequences; a real U+FFFD is
+            // its own three bytes.
+            if (!text.contains(QChar::ReplacementCharacter) || sequence == "\xEF\xBF\xBD") {
+                shown += text;
+                i += length;
+                continue;
+            }
+        }
+        shown += QStringLiteral("\\x") + QString::number(lead, 16).toUpper().rightJustified(2, u'0');
+        ++i;
+    }
+    return shown;
+}
 
 // --- TFileFinder ---------------------------------------------------------------------------------
 
@@ -173,6 +229,11 @@ void TFileFinder::log(const QString &message)
     raise([this] { emit OnLog(m_logMessage); });
 }
 
+void TFileFinder::skip(const QString &path, bool isFolder, const QString &reason)
+{
+    raise([this, path, isFolder, reason] { emit OnSkipped(path, isFolder, reason); });
+}
+
 void TFileFinder::run()
 {
     Execute();
@@ -197,8 +258,7 @@ void TFileFinder::Start()
     m_fileCount = 0;
     m_folderCount = 0;
     m_cancelled = false;
-    m_visited.clear();
-    m_claimed.clear();
+    m_marks.clear();
 
     if (m_logging)
         log(QStringLiteral("TFileFinder.Start.1"));
@@ -213,6 +273,7 @@ void TFileFinder::Start()
             m_queue[i].append(QLatin1String("*.*"));
     }
     m_baseFolder = m_queue.size() == 1 ? m_queue.first() : QString();
+    m_requested = m_queue.mid(firstNew);
 
     while (!m_queue.isEmpty() && !m_cancelled) {
         m_currentName = m_queue.first();
@@ -224,8 +285,8 @@ void TFileFinder::Start()
     m_endTime = QDateTime::currentDateTime();
     m_running = false;
     m_cancelled = false;
-    m_visited.clear();
-    m_claimed.clear();
+    m_marks.clear();
+    m_requested.clear();
     const qint64 elapsed = m_startTime.msecsTo(m_endTime);
     raise([this, elapsed] { emit OnFinished(m_fileCount, m_folderCount, elapsed); });
 }
@@ -243,16 +304,30 @@ void TFileFinder::ScanFolder(const QString &mask)
     const QString namePart = mask.sliced(folder.size());
     const QByteArray nativeFolder = QFile::encodeName(folder);
     const int fd = ::open(nativeFolder.isEmpty() ? "." : nativeFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        // A requested folder that is not there simply holds nothing; one the walk found and
+        // cannot read leaves a gap the user must hear about.
+        const int error = errno;
+        if (!((error == ENOENT || error == ENOTDIR) && m_requested.contains(mask)))
+            skip(shownFolder(folder), true, unreadableFolder(error));
         return;
+    }
+    // Folders are told apart per name mask: a folder scanned for "*.mp3" still holds the "*.ogg"
+    // files a second mask asks for.
+    FolderMarks &marks = m_marks[namePart];
     struct stat folderStat;
-    if (::fstat(fd, &folderStat) != 0
-        || !m_visited.insert({quint64(folderStat.st_dev), quint64(folderStat.st_ino)}).second) {
+    if (::fstat(fd, &folderStat) != 0) {
+        skip(shownFolder(folder), true, unreadableFolder(errno));
+        ::close(fd);
+        return;
+    }
+    if (!marks.visited.insert({quint64(folderStat.st_dev), quint64(folderStat.st_ino)}).second) {
         ::close(fd);
         return;
     }
     DIR *dir = ::fdopendir(fd);
     if (!dir) {
+        skip(shownFolder(folder), true, unreadableFolder(errno));
         ::close(fd);
         return;
     }
@@ -269,8 +344,11 @@ void TFileFinder::ScanFolder(const QString &mask)
         if (type != DT_REG && type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN)
             continue;
         const qsizetype length = qsizetype(std::strlen(name));
-        entries.push_back(
-            {QFile::decodeName(QByteArray::fromRawData(name, length)), nativeNames.size(), type, quint64(item->d_ino)});
+        const QByteArray native = QByteArray::fromRawData(name, length);
+        QString decoded = QFile::decodeName(native);
+        // Bytes that are not UTF-8 decode to U+FFFD; only then is the way back worth checking.
+        const bool exact = !decoded.contains(QChar::ReplacementCharacter) || QFile::encodeName(decoded) == native;
+        entries.push_back({std::move(decoded), nativeNames.size(), type, quint64(item->d_ino), exact});
         nativeNames.append(name, length + 1);
     }
     auto nativeName = [&](const Entry &entry) { return nativeNames.constData() + entry.nativeOffset; };
@@ -335,6 +413,10 @@ void TFileFinder::ScanFolder(const QString &mask)
         const auto &kind = cachedKind(i);
         if (!kind)
             continue;
+        if (!entry.exactName) {
+            skip(folder + ShownFileName(nativeName(entry)), kind->isFolder, NameNotUtf8);
+            continue;
+        }
         const TSearchRec record(nativeFolder, entry.name, kind->isFolder, kind->isLink);
         if (kind->isFolder)
             FoundFolder(folder + entry.name, record);
@@ -350,7 +432,7 @@ void TFileFinder::ScanFolder(const QString &mask)
             // in its place.
             for (const Entry &entry : entries) {
                 if (entry.type == DT_DIR)
-                    m_claimed.insert({quint64(folderStat.st_dev), entry.inode});
+                    marks.claimed.insert({quint64(folderStat.st_dev), entry.inode});
             }
             for (size_t i = 0; i < entries.size(); ++i) {
                 if (m_cancelled) {
@@ -362,10 +444,16 @@ void TFileFinder::ScanFolder(const QString &mask)
                 const auto &kind = cachedKind(i);
                 if (!kind || !kind->isFolder)
                     continue;
+                // A folder no path can name is not entered; said once (above when it matched).
+                if (!entries[i].exactName) {
+                    if (!nameMask.matches(entries[i].name))
+                        skip(folder + ShownFileName(nativeName(entries[i])), true, NameNotUtf8);
+                    continue;
+                }
                 // A link to a folder this search has already scanned is not followed again.
                 if (kind->isLink) {
                     const std::pair<quint64, quint64> target {kind->device, kind->inode};
-                    if (m_visited.count(target) || !m_claimed.insert(target).second)
+                    if (marks.visited.count(target) || !marks.claimed.insert(target).second)
                         continue;
                 }
                 m_queue.append(folder + entries[i].name + u'/' + namePart);
@@ -402,7 +490,7 @@ void TFileFinder::FoundFolder(const QString &name, const TSearchRec &entry)
 // --- FindFiles -----------------------------------------------------------------------------------
 
 void FindFiles(const QStringList &masks, QStringList &list, bool files, bool relativePaths, bool recursive,
-    bool fullPaths, bool folders)
+    bool fullPaths, bool folders, QStringList *skipped)
 {
     TFileFinderCollector collector;
     TFileFinder finder;
@@ -413,14 +501,18 @@ void FindFiles(const QStringList &masks, QStringList &list, bool files, bool rel
         QObject::connect(&finder, &TFileFinder::OnFileFound, &collector, &TFileFinderCollector::AddFile);
     if (folders)
         QObject::connect(&finder, &TFileFinder::OnFolderFound, &collector, &TFileFinderCollector::AddFolder);
+    if (skipped)
+        QObject::connect(&finder, &TFileFinder::OnSkipped, &collector, &TFileFinderCollector::AddSkipped);
     finder.SetMaskList(masks);
     finder.Start();
     list.append(collector.Files);
     list.append(collector.Folders);
+    if (skipped)
+        skipped->append(collector.Skipped);
 }
 
 void FindFiles(const QString &mask, QStringList &list, bool files, bool relativePaths, bool recursive, bool fullPaths,
-    bool folders)
+    bool folders, QStringList *skipped)
 {
-    FindFiles(QStringList {mask}, list, files, relativePaths, recursive, fullPaths, folders);
+    FindFiles(QStringList {mask}, list, files, relativePaths, recursive, fullPaths, folders, skipped);
 }

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -48,8 +49,14 @@ Q_DECLARE_METATYPE(TSearchRec)
 // ending in "/" means every entry of that folder ("*.*"). Masks match ignoring case; "*.*" and "*"
 // match every name, with or without a dot. The entries of one folder come sorted by name (ignoring
 // case, then exactly). Only folders and regular files (or links to them) are reported; broken
-// links, FIFOs, sockets and devices are skipped, as are folders that cannot be read. A folder
-// reached again through a link (same device and inode) is not scanned again, so link loops end.
+// links, FIFOs, sockets and devices are skipped. A folder reached again through a link (same
+// device and inode) is not scanned again for the same name mask, so link loops end; a second
+// mask over the same folder ("*.mp3", then "*.ogg") still scans it.
+//
+// What the search must leave out is reported through OnSkipped, never dropped in silence: a
+// folder it finds but cannot read, and an entry whose name is not valid UTF-8 (such a name has
+// no QString that leads back to it, so it could be neither read nor renamed reliably). A mask
+// whose own folder does not exist is no error.
 //
 // Start() searches on the calling thread. Started as a thread (QThread::start), the search runs in
 // Execute() on the worker and every signal is emitted on the thread that owns the finder, the
@@ -109,6 +116,9 @@ signals:
     void OnFolderFound(const QString &name, const TSearchRec &entry);
     void OnScanFolder(const QString &mask);
     void OnLog(const QString &message);
+    // `path` as it can be shown (bytes of a name that are not UTF-8 appear as \xNN), whether it
+    // is a folder, and why it was left out.
+    void OnSkipped(const QString &path, bool isFolder, const QString &reason);
     void OnFinished(qint64 fileCount, qint64 folderCount, qint64 elapsedMSecs);
 
 protected:
@@ -122,6 +132,7 @@ private:
     template <typename Emit>
     void raise(Emit emitSignal);
     void log(const QString &message);
+    void skip(const QString &path, bool isFolder, const QString &reason);
 
     bool m_recursive = true;
     bool m_fullPaths = true;
@@ -139,10 +150,16 @@ private:
     TSearchRec m_currentSearchRecord;
     QString m_logMessage;
     bool m_logging = false;
-    // Device and inode of every folder scanned by the current search.
-    std::set<std::pair<quint64, quint64>> m_visited;
-    // ... and of every folder queued for scanning under its own name or through a link.
-    std::set<std::pair<quint64, quint64>> m_claimed;
+    // The masks of the current request: a missing folder is an error only below them.
+    QStringList m_requested;
+    // Per name mask, device and inode of every folder the current search has scanned, and of
+    // every folder queued for scanning under its own name or through a link.
+    struct FolderMarks
+    {
+        std::set<std::pair<quint64, quint64>> visited;
+        std::set<std::pair<quint64, quint64>> claimed;
+    };
+    std::map<QString, FolderMarks> m_marks;
 };
 
 // Keeps the names a finder reports.
@@ -155,16 +172,26 @@ public:
 
     QStringList Files;
     QStringList Folders;
+    // "path: reason" for every entry the search left out.
+    QStringList Skipped;
 
 public slots:
     void AddFile(const QString &name) { Files.append(name); }
     void AddFolder(const QString &name) { Folders.append(name); }
+    void AddSkipped(const QString &path, bool, const QString &reason)
+    {
+        Skipped.append(path + QStringLiteral(": ") + reason);
+    }
 };
 
 // Searches on the calling thread and appends the found files, then the found folders, to `list`
-// (which is not emptied first). `mask` is one mask and is never split at ";".
+// (which is not emptied first). `mask` is one mask and is never split at ";". What the search
+// left out is appended to `skipped` ("path: reason") when given.
 void FindFiles(const QString &mask, QStringList &list, bool files, bool relativePaths, bool recursive, bool fullPaths,
-    bool folders);
+    bool folders, QStringList *skipped = nullptr);
 // The same for several masks, scanned in order.
 void FindFiles(const QStringList &masks, QStringList &list, bool files, bool relativePaths, bool recursive,
-    bool fullPaths, bool folders);
+    bool fullPaths, bool folders, QStringList *skipped = nullptr);
+
+// A native file name as it can be shown: its valid UTF-8 as text, every other byte as \xNN.
+QString ShownFileName(QByteArrayView native);

@@ -55,7 +55,7 @@ void TTaggedFile::Clear()
     m_filename.clear();
     m_diskFilename.clear();
     m_fileChanged = false;
-    m_error = false;
+    m_errors.clear();
 }
 
 void TTaggedFile::LoadFromFile(const QString &fileName)
@@ -84,6 +84,7 @@ void TTaggedFile::ReadTags(const QString &fileName)
     MpegStream::AddStreamInformation(m_tagID3v2->StreamInfo(), m_tagID3v2->HeaderUnsynchronisation(), mpegLines);
     load(*m_tagVorbis);
     load(*m_tagWave);
+    m_identity = opened ? std::optional(file.identity()) : std::nullopt;
     file.close();
     // A file the Vorbis or WAV reader knows is not MPEG audio, whatever its bytes look like: 16-bit
     // PCM can hold an MPEG frame sync, so the MPEG lines count only for other files.
@@ -101,13 +102,23 @@ void TTaggedFile::ReadTags(const QString &fileName)
 
 void TTaggedFile::fail(const QString &message)
 {
-    m_error = true;
+    m_errors.append(message);
     m_lastError = message;
+}
+
+void TTaggedFile::reportUnwrittenChanges()
+{
+    // These tags have no writer yet: their changes stay in memory (and Changed stays set), and a
+    // save must not look complete. Once a writer saves them and clears Changed, this says nothing.
+    if (m_tagVorbis->Changed())
+        fail(QStringLiteral("The Vorbis comment changes were not written: Vorbis comments cannot be written yet."));
+    if (m_tagWave->Changed())
+        fail(QStringLiteral("The WAV INFO changes were not written: WAV INFO lists cannot be written yet."));
 }
 
 void TTaggedFile::SaveChanges()
 {
-    m_error = false;
+    m_errors.clear();
     if (m_tagID3v1->Changed()) {
         if (m_tagID3v1->SaveToFile(m_diskFilename))
             m_tagID3v1->SetChanged(false);
@@ -125,16 +136,27 @@ void TTaggedFile::SaveChanges()
         else
             fail(m_tagID3v2->LastError());
     }
+    reportUnwrittenChanges();
     if (!m_fileChanged)
         return;
-    const QString oldFolder = QFileInfo(m_diskFilename).absolutePath();
-    const QString newFolder = QFileInfo(m_filename).absolutePath();
-    if (oldFolder != newFolder && !QDir().mkpath(newFolder)) {
-        fail(QStringLiteral("Cannot create the folder \"%1\".").arg(newFolder));
+    if (m_reachedThroughLink) {
+        fail(QStringLiteral("\"%1\" was not renamed: it is reached through a symbolic link, which the rename would "
+                            "leave dangling.")
+                 .arg(m_diskFilename));
         return;
     }
+    const QString oldFolder = QFileInfo(m_diskFilename).absolutePath();
+    const QString newFolder = QFileInfo(m_filename).absolutePath();
     QString error;
+    // Folders made for this move go again when the move fails; folders that were there stay.
+    QStringList createdFolders;
+    if (oldFolder != newFolder && !FileOperations::createFolderPath(newFolder, createdFolders, &error)) {
+        FileOperations::removeCreatedFolders(createdFolders);
+        fail(error);
+        return;
+    }
     if (!FileOperations::renameWithoutReplacing(m_diskFilename, m_filename, &error)) {
+        FileOperations::removeCreatedFolders(createdFolders);
         fail(error);
         return;
     }

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class TTaggedFileList;
 class TTagBase;
@@ -42,7 +44,9 @@ public:
     // files can be read at once on different threads.
     void ReadTags(const QString &fileName);
     // Writes the changed ID3 tags under the current name, then renames or moves the file when its
-    // name changed. Failures set TarOrFileError and LastError; the other steps still run.
+    // name changed. Every failure is kept in Errors (LastError is the last of them); the other
+    // steps still run. Changes of tags this program cannot write yet (Vorbis comments, WAV INFO)
+    // stay in memory and are reported there as not written.
     void SaveChanges();
 
     const QString &Filename() const { return m_filename; }
@@ -65,8 +69,18 @@ public:
 
     bool TagOrFileChanged() const;
     bool FileChanged() const { return m_fileChanged; }
-    bool TarOrFileError() const { return m_error; }
+    bool TarOrFileError() const { return !m_errors.isEmpty(); }
+    // What went wrong in the last SaveChanges, in the order met.
+    const QStringList &Errors() const { return m_errors; }
     const QString &LastError() const { return m_lastError; }
+
+    // Set by the list for a file it found under a symbolic link (or that a link in the loaded
+    // tree points at). Such a file is read and written under its real name, and keeps that name:
+    // moving it would leave the link dangling, and moving the link would move no file.
+    bool ReachedThroughLink() const { return m_reachedThroughLink; }
+    void SetReachedThroughLink(bool value) { m_reachedThroughLink = value; }
+    // Device and inode of the file as it was read; nothing when it could not be opened.
+    std::optional<std::pair<quint64, quint64>> FileIdentity() const { return m_identity; }
     QStringList &StreamInformation() { return m_streamInformation; }
     const QStringList &StreamInformation() const { return m_streamInformation; }
 
@@ -125,6 +139,7 @@ private:
     // Runs `rule` on the ID3v1 and then the ID3v2 tag, each where mayCorrect allows.
     template <typename Rule>
     void correctBothID3Tags(Rule rule);
+    void reportUnwrittenChanges();
 
     TTaggedFileList *m_owner;
     QString m_filename;
@@ -134,7 +149,9 @@ private:
     std::unique_ptr<TTagVorbis> m_tagVorbis;
     std::unique_ptr<TTagWave> m_tagWave;
     bool m_fileChanged = false;
-    bool m_error = false;
+    bool m_reachedThroughLink = false;
+    std::optional<std::pair<quint64, quint64>> m_identity;
+    QStringList m_errors;
     bool m_removeInvalidFilenameChars = false;
     QString m_extension;
     QStringList m_streamInformation;

@@ -105,6 +105,8 @@ TTaggedFile &TTaggedFileList::Add()
 void TTaggedFileList::Clear()
 {
     m_files.clear();
+    m_byIdentity.clear();
+    m_loadProblems.clear();
 }
 
 TTaggedFile *TTaggedFileList::FindFilename(const QString &fileName) const
@@ -635,6 +637,17 @@ void TTaggedFileList::LoadFromFilemask(const QString &mask)
     AddFromFilemask(mask);
 }
 
+namespace {
+
+const char *const LoadedTypes[] = {".mp3", ".ogg", ".flac", ".wav"};
+
+bool hasExtension(const QString &name, const char *extension)
+{
+    return name.endsWith(QLatin1StringView(extension), Qt::CaseInsensitive);
+}
+
+} // namespace
+
 void TTaggedFileList::LoadFromPath(const QString &path)
 {
     Clear();
@@ -642,28 +655,62 @@ void TTaggedFileList::LoadFromPath(const QString &path)
     m_basePath = folder;
     // One walk through the tree finds all four types; each type keeps the walk's order and is
     // loaded (with its progress) as a search for it alone would, at a quarter of the folder reads.
-    QStringList found;
-    FindFiles(folder + u'*', found, true, false, Recursive, true, false);
-    for (const char *type : {".mp3", ".ogg", ".flac", ".wav"}) {
-        QStringList ofType;
-        for (const QString &file : std::as_const(found))
-            if (file.endsWith(QLatin1StringView(type), Qt::CaseInsensitive))
-                ofType.append(file);
+    const std::vector<FoundFile> found = findFiles(folder + u'*', [](const QString &name) {
+        return std::any_of(std::begin(LoadedTypes), std::end(LoadedTypes),
+            [&name](const char *type) { return hasExtension(name, type); });
+    });
+    for (const char *type : LoadedTypes) {
+        std::vector<FoundFile> ofType;
+        for (const FoundFile &file : found)
+            if (hasExtension(file.path, type))
+                ofType.push_back(file);
         loadFiles(ofType);
     }
+    showLoadProblems(0);
 }
 
 void TTaggedFileList::AddFromFilemask(const QString &mask)
 {
     m_basePath = mask.left(mask.lastIndexOf(u'/') + 1);
-    QStringList found;
-    FindFiles(mask, found, true, false, Recursive, true, false);
-    loadFiles(found);
+    const qsizetype knownProblems = m_loadProblems.size();
+    loadFiles(findFiles(mask, [](const QString &) { return true; }));
+    showLoadProblems(knownProblems);
 }
 
-void TTaggedFileList::loadFiles(const QStringList &paths)
+std::vector<TTaggedFileList::FoundFile> TTaggedFileList::findFiles(
+    const QString &mask, const std::function<bool(const QString &)> &wanted)
 {
-    const int total = int(paths.size());
+    std::vector<FoundFile> found;
+    TFileFinder finder;
+    finder.SetRecursive(Recursive);
+    finder.SetMasks(mask);
+    QObject::connect(&finder, &TFileFinder::OnFileFound, [&](const QString &name, const TSearchRec &entry) {
+        if (wanted(name))
+            found.push_back({name, entry.IsSymLink});
+    });
+    // Only what would have been listed matters: a file of another type, or a subfolder of a
+    // search that does not descend, is no loss.
+    const QString base = m_basePath;
+    const bool recursive = Recursive;
+    QObject::connect(&finder, &TFileFinder::OnSkipped, [&](const QString &path, bool isFolder, const QString &reason) {
+        if (isFolder ? recursive || !path.startsWith(base) : wanted(path))
+            m_loadProblems.append(path + QStringLiteral(": ") + reason);
+    });
+    finder.Start();
+    return found;
+}
+
+void TTaggedFileList::showLoadProblems(qsizetype firstNew) const
+{
+    if (firstNew >= m_loadProblems.size())
+        return;
+    MessageHooks::showMessage(MessageHooks::TMessageKind::Warning,
+        QStringLiteral("Some folders or files were left out:\n") + m_loadProblems.sliced(firstNew).join(u'\n'));
+}
+
+void TTaggedFileList::loadFiles(const std::vector<FoundFile> &files)
+{
+    const int total = int(files.size());
     // The files are read on several threads into entries of their own; each joins the list, with
     // its progress, the questions about unknown artist data and the databases they change, on this
     // thread, file by file in order. A progress handler thus sees only files that are read, and
@@ -676,10 +723,29 @@ void TTaggedFileList::loadFiles(const QStringList &paths)
     }
     m_files.reserve(m_files.size() + size_t(total));
     RunInOrder(
-        size_t(total), [&](size_t i) { loaded[i]->ReadTags(paths.at(qsizetype(i))); },
+        size_t(total),
+        [&](size_t i) {
+            // A linked file is read and written under its real name: writing through the link
+            // would replace the link with a copy and leave the real file as it was.
+            const FoundFile &found = files[i];
+            const QString real = found.isLink ? QFileInfo(found.path).canonicalFilePath() : QString();
+            loaded[i]->ReadTags(real.isEmpty() ? found.path : real);
+            loaded[i]->SetReachedThroughLink(found.isLink);
+        },
         [&](size_t i) {
             if (OnTagLoadProgress)
-                OnTagLoadProgress(int(i), total, paths.at(qsizetype(i)));
+                OnTagLoadProgress(int(i), total, files[i].path);
+            TTaggedFile &file = *loaded[i];
+            if (const auto identity = file.FileIdentity()) {
+                // Another name of a listed file: one entry, which keeps its name if any of its
+                // names is a link.
+                if (TTaggedFile *listed = m_byIdentity.value(*identity)) {
+                    if (file.ReachedThroughLink())
+                        listed->SetReachedThroughLink(true);
+                    return;
+                }
+                m_byIdentity.insert(*identity, &file);
+            }
             m_files.push_back(std::move(loaded[i]));
             m_files.back()->ParseForUnknownData();
         },

@@ -5,6 +5,7 @@
 #include "TaggedFile.h"
 #include "platform/Registry.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -45,10 +46,16 @@ public:
     TTaggedFile *FindTagID3v1(const TTagID3v1 *tag) const;
     TTaggedFile *FindTagID3v2(const TTagID3v2 *tag) const;
 
-    // Loads the four file types of a folder, in the order mp3, ogg, flac, wav.
+    // Loads the four file types of a folder, in the order mp3, ogg, flac, wav. A file is one entry
+    // however many names lead to it (same device and inode): the first name found is kept, and a
+    // file found under a symbolic link is listed under its real name (see ReachedThroughLink).
+    // What the search had to leave out (folders it cannot read, names that are not UTF-8) is
+    // shown through the message hook and kept in LoadProblems.
     void LoadFromPath(const QString &path);
     void LoadFromFilemask(const QString &mask);
     void AddFromFilemask(const QString &mask);
+    // "path: reason" for every folder or file the loads since the last Clear had to leave out.
+    const QStringList &LoadProblems() const { return m_loadProblems; }
 
     void AutoCorrect();
     void SaveChanges();
@@ -147,8 +154,18 @@ public:
 private:
     void setDefaults();
     void loadOrSeedDatabases();
-    // Appends a loaded entry for each path, reporting progress.
-    void loadFiles(const QStringList &paths);
+    // A file a search found, and whether the name it was found under is a symbolic link.
+    struct FoundFile
+    {
+        QString path;
+        bool isLink;
+    };
+    // The files `mask` finds (descending when Recursive) that `wanted` accepts; what the search
+    // left out is added to LoadProblems when `wanted` would have accepted it.
+    std::vector<FoundFile> findFiles(const QString &mask, const std::function<bool(const QString &)> &wanted);
+    // Appends a loaded entry for each file not listed yet, reporting progress.
+    void loadFiles(const std::vector<FoundFile> &files);
+    void showLoadProblems(qsizetype firstNew) const;
     std::vector<int> filesInScope(bool selectedOnly) const;
     // The file the multi-file operations start from; throws for a negative or missing one.
     int firstInScope(int firstSelected, bool selectedOnly) const;
@@ -167,4 +184,7 @@ private:
     QSet<QString> m_foldersLeft;
     QString m_unreadableLinksFile;
     QString m_unreadableGenresFile;
+    QStringList m_loadProblems;
+    // Every listed file by device and inode, so that no file is listed twice.
+    QHash<std::pair<quint64, quint64>, TTaggedFile *> m_byIdentity;
 };

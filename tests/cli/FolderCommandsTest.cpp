@@ -8,9 +8,13 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <grp.h>
+#include <unistd.h>
 
 using namespace AudioFixtures;
 
@@ -34,6 +38,42 @@ protected:
     {
         return id3v23Tag({{"TPE1", artist}, {"TALB", album}, {"TIT2", title}}) + mpegFrames();
     }
+
+    // Runs orlenta-cli as a user that file permissions bind. Root reads every folder whatever its
+    // mode, so as root the run drops to "nobody", to whom the test's folder (with a home for the
+    // run) is handed first.
+    Result runCliBoundByPermissions(const QStringList &arguments)
+    {
+        QProcess process;
+        if (::geteuid() == 0) {
+            const QString home = m_dir.filePath(QStringLiteral(".home"));
+            EXPECT_TRUE(QDir().mkpath(home + QStringLiteral("/runtime")));
+            QStringList paths {m_dir.path()};
+            QDirIterator it(m_dir.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                QDirIterator::Subdirectories);
+            while (it.hasNext())
+                paths << it.next();
+            for (const QString &path : paths)
+                EXPECT_EQ(::lchown(QFile::encodeName(path).constData(), Nobody, Nobody), 0) << path.toStdString();
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("HOME"), home);
+            environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+            environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+            environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+            process.setProcessEnvironment(environment);
+            process.setChildProcessModifier([] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+                    ::_exit(125);
+            });
+        }
+        process.start(TestSupport::cliPath(), arguments);
+        EXPECT_TRUE(process.waitForFinished(120000)) << "orlenta-cli did not finish";
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    static constexpr uid_t Nobody = 65534;
 
     QTemporaryDir m_dir;
 };
@@ -129,6 +169,39 @@ TEST_F(FolderCommandsTest, UnreadableArtistDatabaseIsReportedAndLeftAlone)
         << result.err.toStdString();
     EXPECT_TRUE(result.out.contains(QStringLiteral("The artist database %1 could not be read").arg(genres)))
         << result.out.toStdString();
+}
+
+TEST_F(FolderCommandsTest, ChangesThatCannotBeWrittenAreNotReportedAsSaved)
+{
+    const QString path = make(QStringLiteral("Artist - Song.flac"), flacFile({"TITLE=Old"}));
+    const QByteArray before = TestSupport::readFile(path);
+    const Result result = runCli({"fromname", m_dir.path(), "<A> - <T>", "--save"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_FALSE(result.out.contains(QStringLiteral("Saved."))) << result.out.toStdString();
+    EXPECT_TRUE(result.err.contains(path + QStringLiteral(": The Vorbis comment changes were not written")))
+        << result.err.toStdString();
+    EXPECT_EQ(TestSupport::readFile(path), before);
+}
+
+TEST_F(FolderCommandsTest, LeftOutFoldersAndNamesAreReported)
+{
+    const QString music = make(QStringLiteral("music/ok.mp3"), song("Band", "Record", "One")).section(u'/', 0, -2);
+    make(QStringLiteral("music/locked/hidden.mp3"), song("Band", "Record", "Two"));
+    const TestSupport::NativeTreeRemover removeMusic {QFile::encodeName(music)};
+    TestSupport::writeNativeFile(QFile::encodeName(music) + "/caf\xE9.mp3", song("Band", "Record", "Three"));
+    const QString locked = music + QStringLiteral("/locked");
+    ASSERT_TRUE(QFile::setPermissions(locked, {}));
+
+    const Result result = runCliBoundByPermissions({"list", music, "-r"});
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(result.status, 1) << result.err.toStdString();
+    const QStringList listed = result.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(listed.size(), 1) << result.out.toStdString();
+    EXPECT_TRUE(listed.first().startsWith(QStringLiteral("ok.mp3\t"))) << result.out.toStdString();
+    EXPECT_TRUE(result.err.contains(locked + QStringLiteral(": the folder cannot be read (Permission denied)")))
+        << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(music + QStringLiteral("/caf\\xE9.mp3: the name is not valid UTF-8")))
+        << result.err.toStdString();
 }
 
 TEST_F(FolderCommandsTest, BadCommandLines)

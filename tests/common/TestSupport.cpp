@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
 namespace TestSupport {
 
 std::optional<QString> corpusDir()
@@ -39,6 +43,21 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+void writeNativeFile(const QByteArray &nativePath, const QByteArray &bytes)
+{
+    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << nativePath.toStdString();
+    const ssize_t written = ::write(fd, bytes.constData(), size_t(bytes.size()));
+    ::close(fd);
+    ASSERT_EQ(written, bytes.size()) << nativePath.toStdString();
+}
+
+NativeTreeRemover::~NativeTreeRemover()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(nativePath.toStdString()), ignored);
 }
 
 QStringList corpusFiles()

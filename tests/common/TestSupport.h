@@ -22,6 +22,15 @@ QString cliPath();
 
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &bytes);
+// Writes a file named by its bytes, for names no QString can stand for (not UTF-8).
+void writeNativeFile(const QByteArray &nativePath, const QByteArray &bytes);
+// Removes a folder tree by its bytes when it goes out of scope: QTemporaryDir cannot remove names
+// that are not UTF-8.
+struct NativeTreeRemover
+{
+    QByteArray nativePath;
+    ~NativeTreeRemover();
+};
 
 // Every file under the corpus, sorted, excluding the catalogue.
 QStringList corpusFiles();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <tuple>
 
 namespace {
 
@@ -95,6 +96,107 @@ TEST_F(FileFinderTest, SeveralMasksAreScannedInTurn)
     EXPECT_EQ(files, QStringList({m + "/x/y.mp3", m + "/x/z.Mp3", m + "/sub.mp3/s.mp3"}));
     EXPECT_TRUE(finder.BaseFolder().isEmpty());
     EXPECT_TRUE(finder.Queue().isEmpty());
+}
+
+TEST_F(FileFinderTest, EveryMaskFindsItsFilesInFoldersAnotherMaskScanned)
+{
+    TestSupport::writeFile(m + QStringLiteral("/x/deep/n.txt"), "n");
+    auto sorted = [](QStringList list) {
+        list.sort();
+        return list;
+    };
+    const QStringList mp3 = find(m + QStringLiteral("/*.mp3"), true, false, true, true, false);
+    const QStringList txt = find(m + QStringLiteral("/*.txt"), true, false, true, true, false);
+    ASSERT_EQ(txt, QStringList({m + "/c.txt", m + "/x/deep/n.txt"}));
+    for (const bool recursive : {true, false}) {
+        SCOPED_TRACE(recursive ? "recursive" : "top folder only");
+        QStringList both;
+        FindFiles(QStringList {m + QStringLiteral("/*.mp3"), m + QStringLiteral("/*.txt")}, both, true, false,
+            recursive, true, false);
+        const QStringList expected = recursive
+            ? mp3 + txt
+            : find(m + QStringLiteral("/*.mp3"), true, false, false, true, false) + QStringList {m + "/c.txt"};
+        EXPECT_EQ(sorted(both), sorted(expected));
+    }
+    // The same name mask over a folder already searched adds nothing twice; the link loop below
+    // m still ends.
+    QStringList overlapping;
+    FindFiles(QStringList {m + QStringLiteral("/*.mp3"), m + QStringLiteral("/x/*.mp3")}, overlapping, true, false,
+        true, true, false);
+    EXPECT_EQ(sorted(overlapping), sorted(mp3));
+}
+
+TEST_F(FileFinderTest, NamesThatAreNotUtf8AreReportedAndLeftAlone)
+{
+    // Latin-1 names as old disks hold them: a file, and a folder whose file is never reached.
+    const QByteArray latin = QFile::encodeName(m_dir.filePath(QStringLiteral("latin")));
+    ASSERT_EQ(::mkdir(latin.constData(), 0755), 0);
+    const TestSupport::NativeTreeRemover removeLatin {latin};
+    ASSERT_EQ(::mkdir((latin + "/d\xE9j\xE0").constData(), 0755), 0);
+    for (const char *name : {"/ok.mp3", "/caf\xE9.mp3", "/d\xE9j\xE0/inside.mp3", "/caf\xE9.txt"})
+        TestSupport::writeNativeFile(latin + name, "x");
+    const QString folder = m_dir.filePath(QStringLiteral("latin"));
+    QStringList found, skipped;
+    FindFiles(folder + QStringLiteral("/*.mp3"), found, true, false, true, true, true, &skipped);
+    EXPECT_EQ(found, QStringList({folder + "/ok.mp3"}));
+    EXPECT_EQ(skipped,
+        QStringList({folder
+                + "/caf\\xE9.mp3: the name is not valid UTF-8, so it was left alone; give it a UTF-8 name to "
+                  "work on it",
+            folder
+                + "/d\\xE9j\\xE0: the name is not valid UTF-8, so it was left alone; give it a UTF-8 name to work "
+                  "on it"}));
+}
+
+TEST(ShownFileNameTest, ShowsUtf8AsTextAndOtherBytesEscaped)
+{
+    const struct
+    {
+        QByteArray native;
+        QString shown;
+    } cases[] = {
+        {"plain.mp3", QStringLiteral("plain.mp3")},
+        {"caf\xC3\xA9.mp3", QStringLiteral("café.mp3")},
+        {"caf\xE9.mp3", QStringLiteral("caf\\xE9.mp3")},
+        {"\xEF\xBF\xBD", QString(QChar::ReplacementCharacter)}, // a real U+FFFD is a name like any other
+        {"\xC0\xAF", QStringLiteral("\\xC0\\xAF")}, // overlong "/"
+        {"end\xE2\x82", QStringLiteral("end\\xE2\\x82")}, // cut short
+        {"\xF0\x9F\x8E\xB5", QStringLiteral("🎵")},
+    };
+    for (const auto &entry : cases)
+        EXPECT_EQ(ShownFileName(entry.native), entry.shown) << entry.native.toHex().toStdString();
+}
+
+TEST_F(FileFinderTest, AFolderThatCannotBeReadIsReported)
+{
+    // The walk lists x, and x is gone when its turn comes: the search has a gap, and says so.
+    TFileFinder finder;
+    finder.SetMasks(m + QStringLiteral("/*.mp3"));
+    QStringList files;
+    QList<std::tuple<QString, bool, QString>> skipped;
+    QObject::connect(&finder, &TFileFinder::OnScanFolder, [&](const QString &mask) {
+        if (mask == m + QStringLiteral("/x/*.mp3")) {
+            ASSERT_TRUE(QDir().rename(m + QStringLiteral("/x"), m_dir.filePath(QStringLiteral("x-moved"))));
+        }
+    });
+    QObject::connect(&finder, &TFileFinder::OnFileFound, [&](const QString &name) { files << name; });
+    QObject::connect(&finder, &TFileFinder::OnSkipped, [&](const QString &path, bool isFolder, const QString &reason) {
+        skipped.append({path, isFolder, reason});
+    });
+    finder.Start();
+    ASSERT_EQ(skipped.size(), 1);
+    EXPECT_EQ(std::get<0>(skipped[0]), m + QStringLiteral("/x"));
+    EXPECT_TRUE(std::get<1>(skipped[0]));
+    EXPECT_EQ(std::get<2>(skipped[0]),
+        QStringLiteral("the folder cannot be read (No such file or directory); what it holds is not listed"));
+    EXPECT_EQ(files,
+        QStringList({m + "/.hidden.mp3", m + "/A.MP3", m + "/b.mp3", m + "/Live; 1999/t.mp3", m + "/sub.mp3/s.mp3"}));
+
+    // A requested folder that is not there is no error: it simply holds nothing.
+    QStringList found, missing;
+    FindFiles(m + QStringLiteral("/nothing here/*.mp3"), found, true, false, true, true, true, &missing);
+    EXPECT_TRUE(found.isEmpty());
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(u'\n').toStdString();
 }
 
 TEST_F(FileFinderTest, EmptyMaskFindsNothing)

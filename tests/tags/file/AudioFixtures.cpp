@@ -1,5 +1,7 @@
 #include "AudioFixtures.h"
 
+#include "tags/vorbis/VorbisBuilders.h"
+
 namespace AudioFixtures {
 namespace {
 
@@ -70,6 +72,13 @@ QByteArray id3v1Record(
     };
     return "TAG" + field(title, 30) + field(artist, 30) + field(album, 30) + field("2001", 4) + field("", 28) + '\0'
         + char(track) + char(genre);
+}
+
+QByteArray flacFile(const QList<QByteArray> &comments)
+{
+    using namespace VorbisBuilders;
+    return "fLaC" + flacBlock(0, streamInfo(44100)) + flacBlock(4, commentBlock("reference libFLAC 1.3.2", comments))
+        + flacBlock(1, QByteArray(100, '\0'), true);
 }
 
 QByteArray waveFile(const QByteArray &title)

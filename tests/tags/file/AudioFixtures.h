@@ -22,6 +22,9 @@ QByteArray mpegFrames(int count = 4);
 QByteArray id3v1Record(
     const QByteArray &title, const QByteArray &artist, const QByteArray &album, quint8 track, quint8 genre = 12);
 
+// A native FLAC file with a Vorbis comment block holding `comments` ("TITLE=x").
+QByteArray flacFile(const QList<QByteArray> &comments);
+
 // A 16-bit PCM WAV file whose samples hold an MPEG frame sync, with an INFO list entry INAM.
 QByteArray waveFile(const QByteArray &title);
 

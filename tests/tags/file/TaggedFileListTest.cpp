@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace AudioFixtures;
 
 namespace {
@@ -155,6 +158,95 @@ TEST_F(TaggedFileListTest, ProgressSeesOnlyReadFilesAndMayLoadAgain)
     EXPECT_TRUE(reloaded);
     for (int i = 0; i < m_list.Count(); ++i)
         EXPECT_FALSE(m_list.Item(i).TagID3v2().GetTitle().isEmpty()) << i;
+}
+
+// A file is one entry whichever names lead to it: a link to a file of the tree, a hard link, a link
+// to a file elsewhere. A linked file is written under its real name and keeps that name.
+TEST_F(TaggedFileListTest, AFileIsOneEntryHoweverItIsReached)
+{
+    auto song = [](const QByteArray &title) { return id3v23Tag({{"TIT2", title}}) + mpegFrames(); };
+    const QString real = make(QStringLiteral("a/real.mp3"), song("Real"));
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("b"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../a/real.mp3"), m_dir.filePath(QStringLiteral("b/link.mp3"))));
+    QTemporaryDir outside;
+    const QString elsewhere = outside.filePath(QStringLiteral("o.mp3"));
+    TestSupport::writeFile(elsewhere, song("Elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("c"))));
+    ASSERT_TRUE(QFile::link(elsewhere, m_dir.filePath(QStringLiteral("c/out.mp3"))));
+    const QString hard = make(QStringLiteral("h1.mp3"), song("Hard"));
+    ASSERT_EQ(::link(QFile::encodeName(hard).constData(), QFile::encodeName(m_dir.filePath("h2.mp3")).constData()), 0);
+
+    m_list.Recursive = true;
+    m_list.LoadFromPath(m_dir.path());
+    QStringList files;
+    for (int i = 0; i < m_list.Count(); ++i)
+        files << m_list.Item(i).Filename() + (m_list.Item(i).ReachedThroughLink() ? " (linked)" : "");
+    EXPECT_EQ(files, QStringList({hard, real + " (linked)", QFileInfo(elsewhere).canonicalFilePath() + " (linked)"}));
+    ASSERT_EQ(m_list.Count(), 3);
+
+    for (int i = 0; i < m_list.Count(); ++i) {
+        // Longer than the tag: the file is rebuilt, and must still be what the links lead to.
+        m_list.Item(i).TagID3v2().SetTitle(QString(600, u'x'));
+        m_list.Item(i).SetFilenameOnly(QStringLiteral("renamed.mp3"));
+    }
+    m_list.SaveChanges();
+    EXPECT_FALSE(m_list.Item(0).TarOrFileError()) << m_list.Item(0).LastError().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("renamed.mp3"))));
+    EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("h2.mp3"))));
+    for (const QString &link :
+        {m_dir.filePath(QStringLiteral("b/link.mp3")), m_dir.filePath(QStringLiteral("c/out.mp3"))}) {
+        SCOPED_TRACE(link.toStdString());
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        TTagID3v2 tag;
+        ASSERT_TRUE(tag.LoadFromFile(link));
+        EXPECT_EQ(tag.GetTitle(), QString(600, u'x'));
+    }
+    for (int i = 1; i < 3; ++i) {
+        const TTaggedFile &file = m_list.Item(i);
+        ASSERT_EQ(file.Errors().size(), 1);
+        EXPECT_TRUE(
+            file.Errors().first().contains(QStringLiteral("was not renamed: it is reached through a symbolic link")))
+            << file.Errors().first().toStdString();
+        EXPECT_TRUE(file.FileChanged());
+        EXPECT_TRUE(QFileInfo::exists(file.DiskFilename()));
+    }
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("a/renamed.mp3"))));
+}
+
+// Names that are not UTF-8 (Latin-1 from an old disk) cannot be named again through the paths the
+// list works with: such files are left alone and the load says so, once.
+TEST_F(TaggedFileListTest, LeavesOutNamesThatAreNotUtf8AndSaysSo)
+{
+    make(QStringLiteral("ok.mp3"));
+    const QByteArray dir = QFile::encodeName(m_dir.path());
+    const TestSupport::NativeTreeRemover removeAll {dir};
+    TestSupport::writeNativeFile(dir + "/caf\xE9.mp3", mpegFrames());
+    TestSupport::writeNativeFile(dir + "/caf\xE9.txt", "not audio: no loss");
+    ASSERT_EQ(::mkdir(dir + "/d\xE9j\xE0", 0755), 0);
+    TestSupport::writeNativeFile(dir + "/d\xE9j\xE0/inside.mp3", mpegFrames());
+    QStringList warnings;
+    MessageHooks::TScopedHooks hooks({[&](MessageHooks::TMessageKind kind, const QString &text) {
+                                          if (kind == MessageHooks::TMessageKind::Warning)
+                                              warnings << text;
+                                      },
+        {}, {}});
+
+    const QString leftAlone
+        = QStringLiteral(": the name is not valid UTF-8, so it was left alone; give it a UTF-8 name to work on it");
+    const QString file = m_dir.path() + QStringLiteral("/caf\\xE9.mp3") + leftAlone;
+    const QString folder = m_dir.path() + QStringLiteral("/d\\xE9j\\xE0") + leftAlone;
+    // The folder is a loss only when the load descends.
+    for (const bool recursive : {false, true}) {
+        SCOPED_TRACE(recursive ? "recursive" : "top folder only");
+        warnings.clear();
+        m_list.Recursive = recursive;
+        m_list.LoadFromPath(m_dir.path());
+        EXPECT_EQ(names(), QStringList({"ok.mp3"}));
+        const QStringList expected = recursive ? QStringList {file, folder} : QStringList {file};
+        EXPECT_EQ(m_list.LoadProblems(), expected);
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_TRUE(warnings.first().endsWith(expected.join(u'\n'))) << warnings.first().toStdString();
+    }
 }
 
 TEST_F(TaggedFileListTest, TrackCountsPerAlbum)

@@ -70,6 +70,68 @@ TEST_F(TaggedFileTest, VorbisEditsAreNeverWritten)
     EXPECT_FALSE(file.TagOrFileChanged());
 }
 
+// Vorbis comments and WAV INFO lists have no writer yet: their changes stay in memory, and a save
+// says so instead of looking complete.
+TEST_F(TaggedFileTest, ChangesOfTagsWithoutWriterAreReportedAsNotWritten)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        TTagBase &(*tag)(TTaggedFile &);
+        QString notWritten;
+    } cases[] = {
+        {"song.flac", flacFile({"TITLE=Old"}), [](TTaggedFile &file) -> TTagBase & { return file.TagVorbis(); },
+            QStringLiteral("The Vorbis comment changes were not written")},
+        {"take.wav", waveFile("Old"), [](TTaggedFile &file) -> TTagBase & { return file.TagWave(); },
+            QStringLiteral("The WAV INFO changes were not written")},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const QString path = make(QString::fromLatin1(entry.name), entry.bytes);
+        TTaggedFile &file = m_list.Add();
+        file.LoadFromFile(path);
+        ASSERT_EQ(entry.tag(file).GetTitle(), QStringLiteral("Old"));
+        file.SaveChanges();
+        EXPECT_FALSE(file.TarOrFileError()) << "nothing changed, nothing to report";
+
+        entry.tag(file).SetTitle(QStringLiteral("New"));
+        file.SaveChanges();
+        ASSERT_EQ(file.Errors().size(), 1);
+        EXPECT_TRUE(file.Errors().first().startsWith(entry.notWritten)) << file.Errors().first().toStdString();
+        EXPECT_TRUE(entry.tag(file).Changed());
+        EXPECT_EQ(TestSupport::readFile(path), entry.bytes);
+    }
+}
+
+TEST_F(TaggedFileTest, EveryErrorOfASaveIsKeptAndFoldersMadeForAFailedMoveGo)
+{
+    const QString path = make(QStringLiteral("a.mp3"), mp3("Title"));
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("kept"))));
+    TTaggedFile &file = m_list.Add();
+    file.LoadFromFile(path);
+    file.TagID3v1().SetTitle(QStringLiteral("New"));
+    file.SetFilename(m_dir.filePath(QStringLiteral("kept/new/deeper/a.mp3")));
+    // The file went away after loading: the tag cannot be written and the file cannot be moved.
+    ASSERT_TRUE(QFile::remove(path));
+    file.SaveChanges();
+    ASSERT_EQ(file.Errors().size(), 2) << file.Errors().join(u'\n').toStdString();
+    EXPECT_TRUE(file.Errors().at(0).contains(QStringLiteral("a.mp3"))) << file.Errors().at(0).toStdString();
+    EXPECT_TRUE(file.Errors().at(1).contains(QStringLiteral("does not exist"))) << file.Errors().at(1).toStdString();
+    EXPECT_EQ(file.LastError(), file.Errors().last());
+    EXPECT_TRUE(file.FileChanged());
+    // The folders made for the move went again; the one that was there before stays.
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("kept/new"))));
+    EXPECT_TRUE(QFileInfo(m_dir.filePath(QStringLiteral("kept"))).isDir());
+
+    // The next save starts afresh.
+    TestSupport::writeFile(path, mp3("Title"));
+    file.SaveChanges();
+    EXPECT_TRUE(file.Errors().isEmpty()) << file.Errors().join(u'\n').toStdString();
+    EXPECT_FALSE(file.TarOrFileError());
+    EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("kept/new/deeper/a.mp3"))));
+}
+
 TEST_F(TaggedFileTest, NamesAndRenames)
 {
     m_list.LoadFromPath(m_dir.path());
