@@ -199,6 +199,14 @@ void saveId3v2(
     }
     TTagID3v2 tag;
     tag.LoadFromFile(path);
+    // Edits of a tag that was not read in full would write over what was not read.
+    if (!tag.ReadRefusal().isEmpty()) {
+        failures.add(path,
+            QStringLiteral("the ID3v2 tag was not changed: %1, and Orlenta writes over no tag it cannot read in "
+                           "full. The file was left as it is.")
+                .arg(tag.ReadRefusal()));
+        return;
+    }
     for (const Id3v2Edit &edit : edits)
         edit(tag);
     if (version != id3v2Unknown)

@@ -50,21 +50,6 @@ int resolveLinks(QByteArray &path)
     return ELOOP;
 }
 
-// A hidden name beside the target that stays within the limit on name length; a shortened name
-// is cut at a character boundary so that a left-over file (after a crash) reads properly.
-QByteArray temporaryName(const QByteArray &target)
-{
-    QByteArray base = nameOf(target);
-    if (base.size() > 200) {
-        qsizetype cut = 200;
-        while (cut > 0 && (uchar(base.at(cut)) & 0xC0) == 0x80)
-            --cut;
-        base.truncate(cut);
-    }
-    const QByteArray suffix = QByteArray::number(QRandomGenerator::global()->generate(), 16);
-    return folderOf(target) + "/." + base + '.' + suffix + ".tmp";
-}
-
 int writeAll(int fd, QByteArrayView data)
 {
     const char *bytes = data.data();
@@ -148,6 +133,21 @@ bool fail(QString *error, int errorNumber, const QString &path)
 }
 
 } // namespace
+
+QByteArray temporaryName(const QByteArray &target)
+{
+    // A shortened name is cut at a character boundary so that a left-over file (after a crash)
+    // reads properly.
+    QByteArray base = nameOf(target);
+    if (base.size() > 200) {
+        qsizetype cut = 200;
+        while (cut > 0 && (uchar(base.at(cut)) & 0xC0) == 0x80)
+            --cut;
+        base.truncate(cut);
+    }
+    const QByteArray suffix = QByteArray::number(QRandomGenerator::global()->generate(), 16);
+    return folderOf(target) + "/." + base + '.' + suffix + ".tmp";
+}
 
 bool write(const QString &path, QByteArrayView data, QString *error)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
@@ -17,5 +18,9 @@ namespace AtomicFile {
 // is then untouched, no temporary file is left, and `error` (when given) says why in words a user
 // understands.
 bool write(const QString &path, QByteArrayView data, QString *error = nullptr);
+
+// A hidden name beside `target` (a native path) for the file that is to replace it, random each
+// time, that stays within the file system's limit on name length however long the target's name.
+QByteArray temporaryName(const QByteArray &target);
 
 } // namespace AtomicFile

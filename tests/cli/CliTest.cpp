@@ -1,5 +1,7 @@
 #include "common/TestSupport.h"
 #include "tags/id3v1/TagID3v1.h"
+#include "tags/id3v2/ID3v2Builder.h"
+#include "tags/id3v2/TagID3v2.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,6 +142,56 @@ TEST_F(CliTest, ReadOnlyFileIsReportedAndLeftAlone)
     EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
     EXPECT_TRUE(err.contains(path + QStringLiteral(": cannot be written"))) << err.toStdString();
     EXPECT_EQ(TestSupport::readFile(path), m_audio);
+}
+
+TEST_F(CliTest, Id3v2SetLeavesTagsItCannotReadInFullAlone)
+{
+    using namespace ID3v2Builder;
+    const QByteArray title = frame("TIT2", QByteArray("\x00Old", 4));
+    struct Case
+    {
+        const char *name;
+        QByteArray tag;
+        const char *reason;
+    } cases[] = {
+        {"damaged extended header",
+            tag(4, syncSafe(3) + bytes({1, 0}) + frame("TIT2", QByteArray("\x00Old", 4), 4), 0, 0x40),
+            "extended header"},
+        {"ID3v2.2", QByteArray("ID3") + bytes({2, 0, 0}) + syncSafe(12) + QByteArray("TT2\x00\x00\x05\x00Old!", 12),
+            "ID3v2.2"},
+        {"compressed frame that does not inflate", tag(3, title + frame("TPE1", bigEndian(9) + "garbage", 3, 0x80)),
+            "does not decompress"},
+        {"junk after the frames", tag(3, title + "\x7Fjunk junk"), "neither a frame nor padding"},
+    };
+    for (const Case &c : cases) {
+        const QString path = makeFile(QStringLiteral("%1.mp3").arg(QLatin1StringView(c.name)), c.tag + m_audio);
+        for (const QStringList &options : {QStringList {}, QStringList {"--version", "2.3"}}) {
+            const CliRun run = runCli(QStringList {"set", "--tag", "id3v2"} + options + QStringList {path, "TPUB=x"});
+            EXPECT_EQ(run.status, 1) << c.name;
+            EXPECT_TRUE(run.err.contains(path) && run.err.contains(QLatin1StringView(c.reason)))
+                << c.name << ": " << run.err.toStdString();
+            EXPECT_EQ(TestSupport::readFile(path), c.tag + m_audio) << c.name;
+        }
+    }
+}
+
+TEST_F(CliTest, Id3v2SetKeepsTheFramesBehindAStrayExtendedHeaderFlag)
+{
+    using namespace ID3v2Builder;
+    // The flag is set, but the first frame follows the header directly.
+    const QByteArray frames = frame("TIT2", QByteArray("\x03Title", 6), 4)
+        + frame("TPE1",
+            QByteArray("\x03"
+                       "Artist",
+                7),
+            4);
+    const QString path = makeFile(QStringLiteral("song.mp3"), tag(4, frames, 0, 0x40) + m_audio);
+    const CliRun run = runCli({"set", "--tag", "id3v2", path, "TPUB=x"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    TTagID3v2 back;
+    ASSERT_TRUE(back.LoadFromFile(path));
+    EXPECT_EQ(back.StringTags(), (QStringList {"TIT2=Title", "TPE1=Artist", "TPUB=x"}));
+    EXPECT_TRUE(TestSupport::readFile(path).endsWith(m_audio));
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 
 #include <QCollator>
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <limits>
 
 TID3v2FrameFlags TID3v2FrameFlags::decode(quint16 bits, quint8 majorVersion, bool headerUnsync)
 {
@@ -203,16 +206,46 @@ QByteArray RemoveUnsynchronisation(QByteArrayView bytes)
 {
     QByteArray out;
     out.reserve(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char byte = bytes[i];
-        if (byte == 0 && i > 0 && quint8(bytes[i - 1]) == 0xFF) {
-            const bool last = i + 1 == bytes.size();
-            const quint8 next = last ? 0xFF : quint8(bytes[i + 1]);
-            if (!last && (next >= 0xE0 || next == 0))
-                continue;
-        }
-        out.append(byte);
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        const qsizetype marker = bytes.indexOf(char(0xFF), from);
+        if (marker < 0)
+            break;
+        out.append(bytes.sliced(from, marker + 1 - from));
+        from = marker + 1;
+        if (from < bytes.size() && bytes[from] == 0)
+            ++from;
     }
+    out.append(bytes.sliced(from));
+    return out;
+}
+
+std::optional<QByteArray> InflateFrameBody(QByteArrayView compressed, qint64 limit)
+{
+    // A frame lies inside a tag of less than 256 MiB, so its size fits zlib's 32-bit counts.
+    if (compressed.size() > qsizetype(std::numeric_limits<uInt>::max()))
+        return std::nullopt;
+    z_stream stream {};
+    if (inflateInit(&stream) != Z_OK)
+        return std::nullopt;
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.data()));
+    stream.avail_in = uInt(compressed.size());
+    QByteArray out;
+    constexpr qsizetype Step = 64 * 1024;
+    int result = Z_OK;
+    while (result == Z_OK && out.size() <= limit) {
+        const qsizetype before = out.size();
+        out.resize(before + Step);
+        stream.next_out = reinterpret_cast<Bytef *>(out.data() + before);
+        stream.avail_out = uInt(Step);
+        result = inflate(&stream, Z_NO_FLUSH);
+        out.resize(out.size() - qsizetype(stream.avail_out));
+    }
+    // Z_BUF_ERROR with room left for output: the input ended before the stream did.
+    const bool complete = result == Z_STREAM_END && stream.avail_in == 0 && out.size() <= limit;
+    inflateEnd(&stream);
+    if (!complete)
+        return std::nullopt;
     return out;
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Byte-level helpers of the ID3v2 format: sync-safe numbers, text encodings, unsynchronisation,
 // frame kinds and the two forms of the genre frame.
 
@@ -56,9 +58,13 @@ QString ID3v2DecodeText(QByteArrayView bytes, quint8 encoding);
 // legacy code page.
 QByteArray ID3v2EncodeText(const QString &text, quint8 encoding, bool withBom);
 
-// Removes every 0x00 that follows 0xFF when the byte after it is 0xE0 or higher, or 0x00 (judged
-// on the bytes as they were).
+// Undoes unsynchronisation: every 0x00 directly after a 0xFF is dropped (FF 00 becomes FF).
 QByteArray RemoveUnsynchronisation(QByteArrayView bytes);
+
+// The body of a compressed frame (a whole zlib stream, nothing after it) inflated, or nothing when
+// the stream is damaged, ends early, is followed by other bytes or inflates to more than `limit`
+// bytes.
+std::optional<QByteArray> InflateFrameBody(QByteArrayView compressed, qint64 limit);
 
 // Position of the terminator of a text that starts at `from` (two zero bytes at an even distance
 // for encodings 1 and 2, one zero byte otherwise), or -1.

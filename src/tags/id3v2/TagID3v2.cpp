@@ -74,6 +74,9 @@ bool usesPlainSizes(ID3v2FrameArea &area)
 
 } // namespace
 
+// Compressed frames inflate to at most this many bytes in one tag: more is taken for a zip bomb.
+constexpr qint64 InflateBudget = 64 * 1024 * 1024;
+
 // Where the frames of a tag came from: the version, the size format and, when the frames are read
 // from the file itself, its name (for pictures to read their bytes from later).
 struct TTagID3v2::FrameSource
@@ -81,6 +84,8 @@ struct TTagID3v2::FrameSource
     quint8 major = 0;
     bool plainSizes = false;
     QString fileName;
+    // What compressed frames of the tag may still inflate to.
+    mutable qint64 inflateBudget = InflateBudget;
 };
 
 TTagID3v2::TTagID3v2()
@@ -148,6 +153,7 @@ bool TTagID3v2::LoadFromStream(QIODevice &stream)
     m_tagExists = false;
     Clear();
     m_storedGenreAsRead.clear();
+    m_readRefusal.clear();
     if (!stream.seek(0))
         return false;
     const QByteArray header = stream.read(HeaderSize);
@@ -158,16 +164,31 @@ bool TTagID3v2::LoadFromStream(QIODevice &stream)
             m_streamInfo = MpegStream::Scan(stream);
         return false;
     }
-    return readTag(stream);
+    // The audio is looked for behind a tag whose extent is known, even when its frames are not.
+    if (const qint64 audioStart = readTag(stream); audioStart >= 0 && stream.seek(audioStart))
+        m_streamInfo = MpegStream::Scan(stream);
+    return m_tagExists;
 }
 
-bool TTagID3v2::readTag(QIODevice &stream)
+void TTagID3v2::refuse(const QString &reason)
 {
-    stream.seek(0);
+    if (m_readRefusal.isEmpty())
+        m_readRefusal = reason;
+}
+
+qint64 TTagID3v2::readTag(QIODevice &stream)
+{
+    if (!stream.seek(0))
+        return -1;
     const QByteArray header = stream.read(HeaderSize);
+    if (header.size() < HeaderSize || !header.startsWith("ID3"))
+        return -1;
     const quint8 major = quint8(header[3]);
-    if ((major != 3 && major != 4) || header[4] != 0)
-        return false;
+    if (major != 3 && major != 4) {
+        refuse(major == 2 ? QStringLiteral("the tag is ID3v2.2, which Orlenta does not read yet")
+                          : QStringLiteral("the tag has the version ID3v2.%1, which Orlenta does not know").arg(major));
+        return -1;
+    }
     m_version = major == 3 ? id3v23 : id3v24;
     const quint8 flags = quint8(header[5]);
     m_headerUnsync = flags & 0x80;
@@ -175,61 +196,56 @@ bool TTagID3v2::readTag(QIODevice &stream)
     m_headerExperimental = flags & 0x20;
     m_headerFooter = flags & 0x10;
     m_extendedHeaderCrc = false;
-    if (flags & (major == 3 ? 0x1F : 0x0F))
-        return false;
+    if (header[4] != 0 || (flags & (major == 3 ? 0x1F : 0x0F))) {
+        refuse(QStringLiteral("the tag header has a revision or flags Orlenta does not know"));
+        return -1;
+    }
     const quint32 raw = quint32(quint8(header[6])) | quint32(quint8(header[7])) << 8 | quint32(quint8(header[8])) << 16
         | quint32(quint8(header[9])) << 24;
     const quint32 size = SyncSafeIntToInt2(raw, true);
     const qint64 footer = major == 4 && m_headerFooter ? HeaderSize : 0;
     // A size beyond the end of the file is no tag; nothing of that size is allocated.
-    if (HeaderSize + qint64(size) + footer > stream.size())
-        return false;
+    if (HeaderSize + qint64(size) + footer > stream.size()) {
+        refuse(QStringLiteral("the tag claims more bytes than the file holds"));
+        return -1;
+    }
+    const qint64 audioStart = HeaderSize + qint64(size) + footer;
+    // A size that is no sync-safe number is read as the bytes say, but where the tag ends is a guess.
+    if ((raw & 0x80808080u) != 0)
+        refuse(QStringLiteral("the tag's size is not a valid sync-safe number"));
+
     FrameSource source;
     source.major = major;
-    // A tag unsynchronised as a whole is undone in memory before its frames can be walked; the
-    // frames of any other tag in a file are read from the file as they are walked.
+    // A tag unsynchronised as a whole (extended header included) is undone in memory before it can
+    // be walked; the frames of any other tag in a file are read from the file as they are walked.
     const bool wholeTagUnsynchronised = major == 3 && m_headerUnsync;
     if (!wholeTagUnsynchronised)
         source.fileName = ReadOnlyFile::fileNameOf(stream);
     QByteArray whole;
     if (source.fileName.isEmpty()) {
         whole = stream.read(size);
-        if (whole.size() != qsizetype(size))
-            return false;
+        if (whole.size() != qsizetype(size)) {
+            refuse(QStringLiteral("the tag could not be read from the file"));
+            return -1;
+        }
+        if (wholeTagUnsynchronised)
+            whole = RemoveUnsynchronisation(whole);
     }
     ID3v2FrameArea tagArea
         = source.fileName.isEmpty() ? ID3v2FrameArea(whole) : ID3v2FrameArea(stream, HeaderSize, size);
 
-    qint64 extendedSize = 0;
-    if (m_headerExtended) {
-        const QByteArrayView extended = tagArea.bytes(0, 6);
-        if (extended.size() < 6)
-            return false;
-        if (major == 3) {
-            const qint64 declared = ReadBigEndian32(extended.data());
-            m_extendedHeaderCrc = bigEndian16(extended.data() + 4) & 0x8000;
-            if (declared < (m_extendedHeaderCrc ? 10 : 6))
-                return false;
-            extendedSize = 4 + declared;
-        } else {
-            extendedSize = ReadSyncSafe32(extended.data());
-            const quint8 flagBytes = quint8(extended[4]);
-            m_extendedHeaderCrc = flagBytes >= 1 && (quint8(extended[5]) & 0x20);
-            if (extendedSize < 6)
-                return false;
-        }
-        if (extendedSize > qint64(size))
-            return false;
+    const qint64 extendedSize = m_headerExtended ? extendedHeaderSize(tagArea, major) : 0;
+    if (extendedSize < 0) {
+        refuse(QStringLiteral("the tag's extended header is damaged"));
+        return tagArea.failed() ? -1 : audioStart;
     }
-
-    const QByteArray restored
-        = wholeTagUnsynchronised ? RemoveUnsynchronisation(QByteArrayView(whole).sliced(extendedSize)) : QByteArray();
-    ID3v2FrameArea frames = wholeTagUnsynchronised ? ID3v2FrameArea(restored) : tagArea.sliced(extendedSize);
+    ID3v2FrameArea frames = tagArea.sliced(extendedSize);
     source.plainSizes = major == 4 && usesPlainSizes(frames);
     readFrames(frames, source);
     if (frames.failed()) {
         Clear();
-        return false;
+        refuse(QStringLiteral("the tag could not be read from the file"));
+        return -1;
     }
 
     m_tagOffset = 0;
@@ -237,18 +253,65 @@ bool TTagID3v2::readTag(QIODevice &stream)
     m_tagExists = true;
     m_changed = false;
     applyGenreAfterRead();
-    if (stream.seek(HeaderSize + size + footer))
-        m_streamInfo = MpegStream::Scan(stream);
-    return true;
+    return audioStart;
+}
+
+qint64 TTagID3v2::replaceableTagExtent(QIODevice &stream, QString &refusal)
+{
+    TTagID3v2 probe;
+    const qint64 extent = probe.readTag(stream);
+    refusal = probe.m_readRefusal;
+    if (refusal.isEmpty() && extent < 0)
+        refusal = QStringLiteral("the tag could not be read from the file");
+    return refusal.isEmpty() ? extent : -1;
+}
+
+qint64 TTagID3v2::extendedHeaderSize(ID3v2FrameArea &area, quint8 major)
+{
+    const QByteArrayView start = area.bytes(0, FrameHeaderSize);
+    if (start.size() < 6)
+        return -1;
+    if (major == 3) {
+        // Its size counts what follows the size field: 6 bytes, or 10 with a CRC.
+        const qint64 declared = ReadBigEndian32(start.data());
+        const quint16 flags = bigEndian16(start.data() + 4);
+        const bool crc = flags & 0x8000;
+        if ((flags & 0x7FFF) == 0 && declared >= (crc ? 10 : 6) && 4 + declared <= area.size()) {
+            m_extendedHeaderCrc = crc;
+            return 4 + declared;
+        }
+    } else {
+        // A sync-safe size that counts itself, one byte of flags and the flags' data.
+        const bool syncSafe = ((quint8(start[0]) | quint8(start[1]) | quint8(start[2]) | quint8(start[3])) & 0x80) == 0;
+        const qint64 declared = ReadSyncSafe32(start.data());
+        const quint8 flags = quint8(start[5]);
+        if (syncSafe && declared >= 6 && declared <= area.size() && start[4] == 1 && (flags & 0x8F) == 0) {
+            m_extendedHeaderCrc = flags & 0x20;
+            return declared;
+        }
+    }
+    // Some writers set the flag with no extended header: the first frame follows the header.
+    if (start.size() == FrameHeaderSize && isFrameIdentifier(start.first(4))) {
+        const qint64 room = area.size() - FrameHeaderSize;
+        if (qint64(ReadBigEndian32(start.data() + 4)) <= room || qint64(ReadSyncSafe32(start.data() + 4)) <= room)
+            return 0;
+    }
+    return -1;
 }
 
 void TTagID3v2::readFrames(ID3v2FrameArea &area, const FrameSource &source)
 {
     qint64 at = 0;
-    while (area.size() - at >= FrameHeaderSize) {
-        const QByteArrayView header = area.bytes(at, FrameHeaderSize);
-        if (header.size() < FrameHeaderSize || header[0] == 0)
+    while (at < area.size()) {
+        const QByteArrayView header = area.bytes(at, std::min(FrameHeaderSize, area.size() - at));
+        if (area.failed())
+            return;
+        if (header[0] == 0)
+            break; // the rest is padding
+        if (header.size() < FrameHeaderSize || !isFrameIdentifier(header.first(4))) {
+            refuse(QStringLiteral("the tag holds bytes that are neither a frame nor padding"));
             break;
+        }
         const QByteArray id(header.data(), 4);
         const quint32 declared = source.major == 3 || source.plainSizes
             ? ReadBigEndian32(header.data() + 4)
@@ -268,6 +331,9 @@ void TTagID3v2::readFrames(ID3v2FrameArea &area, const FrameSource &source)
             return;
         const qint64 offset = source.fileName.isEmpty() || cutShort ? -1 : area.fileOffset(at);
         at += length;
+        // What the frame holds is shown as far as it goes, but a save would lose the rest.
+        if (cutShort)
+            refuse(QStringLiteral("the frame \"%1\" runs past the end of the tag").arg(QString::fromLatin1(id)));
         readFrame(id, body, flags, source, cutShort && ID3v2TagIsPicture(id) ? -2 : offset);
         if (cutShort)
             break;
@@ -330,7 +396,7 @@ void TTagID3v2::readFrame(const QByteArray &id, QByteArrayView body, const TID3v
     const qsizetype needed = (flags.GroupingIdentity ? 1 : 0) + (flags.Encryption ? 1 : 0)
         + (flags.DataLengthIndicator || flags.Compression ? 4 : 0);
     if (body.size() < needed) {
-        // Flags that promise more than the frame holds: keep the bytes, forget the flags.
+        refuse(QStringLiteral("the frame \"%1\" is shorter than its format flags say").arg(QString::fromLatin1(id)));
         keepUnknown(id, body, TID3v2FrameFlags {});
         return;
     }
@@ -352,6 +418,23 @@ void TTagID3v2::readFrame(const QByteArray &id, QByteArrayView body, const TID3v
     body = body.sliced(prefix);
     if (bodyOffset >= 0)
         bodyOffset += prefix;
+
+    // A compressed frame reads like any other once inflated, and is written uncompressed.
+    QByteArray inflated;
+    if (flags.Compression && !flags.Encryption) {
+        if (auto plain = InflateFrameBody(body, source.inflateBudget)) {
+            inflated = std::move(*plain);
+            source.inflateBudget -= inflated.size();
+            body = inflated;
+            bodyOffset = -1;
+            flags.Compression = false;
+            flags.DataLengthIndicator = false;
+            dataLength = 0;
+        } else {
+            // Kept as it is for the display; what it holds is unknown, so no save writes over it.
+            refuse(QStringLiteral("the compressed frame \"%1\" does not decompress").arg(QString::fromLatin1(id)));
+        }
+    }
 
     if (flags.Compression || flags.Encryption) {
         TID3v2UnknownData &entry = m_unknownData.Add();

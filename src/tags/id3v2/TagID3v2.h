@@ -59,6 +59,11 @@ public:
     const QString &GenreText() const { return m_genreText; }
     // The "TCON" value as the file stored it, before it was turned into the display form.
     const QString &StoredGenreAsRead() const { return m_storedGenreAsRead; }
+    // Why the ID3v2 tag at the start of the file last read was not read, or not all of it (an
+    // unknown version, a damaged extended header, a frame that is cut short or does not
+    // decompress...); empty when the file had no tag or it was read whole. A save never writes
+    // over such a tag.
+    const QString &ReadRefusal() const { return m_readRefusal; }
 
     QString GetAlbum() const override;
     QString GetArtist() const override;
@@ -143,8 +148,17 @@ public:
 
 private:
     struct FrameSource;
-    bool readTag(QIODevice &stream);
+    // Reads the tag at the start of `stream`; returns where the audio behind it starts, or -1 when
+    // that is not known.
+    qint64 readTag(QIODevice &stream);
+    // The bytes of the extended header at the start of the area, 0 when a frame stands there
+    // instead, -1 when it is damaged.
+    qint64 extendedHeaderSize(ID3v2FrameArea &area, quint8 major);
     void readFrames(ID3v2FrameArea &area, const FrameSource &source);
+    void refuse(const QString &reason);
+    // The bytes the tag at the start of `stream` occupies, or -1 with `refusal` saying why a save
+    // must leave it alone. It is read the way a load reads it.
+    static qint64 replaceableTagExtent(QIODevice &stream, QString &refusal);
     // A large picture described from its first and last bytes, its image left unread in the file;
     // false when the frame has to be read whole.
     bool readPictureInFile(const QByteArray &id, const TID3v2FrameFlags &flags, ID3v2FrameArea &area, qint64 at,
@@ -169,6 +183,7 @@ private:
     quint32 m_id3TrackCount = 0;
     QString m_genreText;
     QString m_storedGenreAsRead;
+    QString m_readRefusal;
     TID3v2PictureList m_pictures;
     TID3v2TextList m_unsyncLyrics;
     TID3v2UnknownDataList m_unknownData;

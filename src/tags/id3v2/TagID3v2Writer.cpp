@@ -2,6 +2,7 @@
 // temporary file beside it that replaces the original only when it is complete and on disk.
 #include "TagID3v2.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
 #include "platform/NameValueList.h"
@@ -27,6 +28,7 @@ constexpr qint64 CopyChunk = 1 << 20;
 struct ExistingTag
 {
     qint64 extent = 0; // bytes the old tag occupies (0: none)
+    bool tagAtStart = false; // the file starts with "ID3": what the tag holds decides
     QString refusal; // why the file must not be touched, or empty
 };
 
@@ -84,41 +86,18 @@ ExistingTag inspect(QIODevice &stream)
         result.refusal = QStringLiteral("The start of the file could not be read: %1").arg(error);
         return result;
     }
-    if (!header.startsWith("ID3")) {
-        for (const char *magic : {"RIFF", "OggS", "fLaC"}) {
-            if (header.startsWith(magic)) {
-                result.refusal = QStringLiteral("The file is a %1 file, not an MP3 file; an ID3v2 tag in front of it "
-                                                "would make it unplayable, so none was written.")
-                                     .arg(QString::fromLatin1(magic).trimmed());
-                return result;
-            }
+    if (header.startsWith("ID3")) {
+        result.tagAtStart = true;
+        return result;
+    }
+    for (const char *magic : {"RIFF", "OggS", "fLaC"}) {
+        if (header.startsWith(magic)) {
+            result.refusal = QStringLiteral("The file is a %1 file, not an MP3 file; an ID3v2 tag in front of it "
+                                            "would make it unplayable, so none was written.")
+                                 .arg(QString::fromLatin1(magic).trimmed());
+            return result;
         }
-        return result;
     }
-    const quint8 major = quint8(header[3]);
-    if (major != 3 && major != 4) {
-        result.refusal = QStringLiteral("The file has an ID3v2.%1 tag, which Orlenta does not read; it was left as "
-                                        "it is.")
-                             .arg(major);
-        return result;
-    }
-    const quint8 flags = quint8(header[5]);
-    if (header[4] != 0 || (flags & (major == 3 ? 0x1F : 0x0F))) {
-        result.refusal = QStringLiteral("The file's ID3v2 tag has a header Orlenta does not understand; it was left "
-                                        "as it is.");
-        return result;
-    }
-    qint64 size = 0;
-    for (int i = 6; i < 10; ++i)
-        size = size << 7 | (quint8(header[i]) & 0x7F);
-    const qint64 footer = major == 4 && (flags & 0x10) ? HeaderSize : 0;
-    if ((quint8(header[6]) | quint8(header[7]) | quint8(header[8]) | quint8(header[9])) & 0x80
-        || HeaderSize + size + footer > fileSize) {
-        result.refusal = QStringLiteral("The file's ID3v2 tag claims more bytes than the file holds; the file was "
-                                        "left as it is.");
-        return result;
-    }
-    result.extent = HeaderSize + size + footer;
     return result;
 }
 
@@ -228,10 +207,24 @@ bool TTagID3v2::SaveToStream(QIODevice &stream)
         setLastError(QStringLiteral("The ID3v2 tag has no version to be written in."));
         return false;
     }
-    const ExistingTag existing = inspect(stream);
+    auto *file = qobject_cast<QFile *>(&stream);
+    const QString fileName = file ? file->fileName() : QString();
+    ExistingTag existing = inspect(stream);
     if (!existing.refusal.isEmpty()) {
         setLastError(existing.refusal);
         return false;
+    }
+    // A tag is only replaced when it reads in full: whatever this model holds, what the file holds
+    // decides (the model may come from another file, or from a load that was refused).
+    if (existing.tagAtStart) {
+        QString refusal;
+        existing.extent = replaceableTagExtent(stream, refusal);
+        if (existing.extent < 0) {
+            setLastError(QStringLiteral("The ID3v2 tag of \"%1\" was not written: %2, and Orlenta writes over no tag "
+                                        "it cannot read in full. The file was left as it is.")
+                             .arg(fileName.isEmpty() ? QStringLiteral("the stream") : fileName, refusal));
+            return false;
+        }
     }
     QString error;
     QByteArray tag = BuildTag(&error);
@@ -240,8 +233,6 @@ bool TTagID3v2::SaveToStream(QIODevice &stream)
         return false;
     }
 
-    auto *file = qobject_cast<QFile *>(&stream);
-    const QString fileName = file ? file->fileName() : QString();
     if (existing.extent > 0 && tag.size() <= existing.extent) {
         // Fits: zero padding up to the old extent, written over the old tag only.
         const qint64 padding = existing.extent - tag.size();
@@ -323,7 +314,7 @@ public:
             return false;
 #endif
         for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-            m_tempName = tempName(attempt);
+            m_tempName = tempName();
             m_fd = ::open(m_tempName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
             if (m_fd < 0 && errno != EEXIST) {
                 m_tempName.clear();
@@ -347,7 +338,7 @@ public:
         if (m_tempName.isEmpty()) {
             const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
             for (int attempt = 0; attempt < 100 && m_tempName.isEmpty(); ++attempt) {
-                const QByteArray name = tempName(attempt);
+                const QByteArray name = tempName();
                 if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
                     m_tempName = name;
                 else if (errno != EEXIST)
@@ -371,10 +362,9 @@ public:
     }
 
 private:
-    QByteArray tempName(int attempt) const
+    QByteArray tempName() const
     {
-        return m_folder + "/." + QFileInfo(QFile::decodeName(m_target)).fileName().toUtf8() + ".orlenta-"
-            + QByteArray::number(qint64(::getpid())) + "-" + QByteArray::number(attempt) + ".tmp";
+        return AtomicFile::temporaryName(m_target);
     }
 
     QByteArray m_target;

@@ -223,6 +223,46 @@ TEST_F(TaggedFileTest, ChangedID3v2TagOfAnUntaggedFileIsSaved)
     EXPECT_EQ(reread.Pictures().Items(0).PictureData(), TestSupport::readFile(cover));
 }
 
+TEST_F(TaggedFileTest, SaveLeavesAnID3v2TagItCouldNotReadAlone)
+{
+    // An ID3v2.4 tag whose extended header is damaged, and one cut short: the ID3v1 edit is saved,
+    // the ID3v2 edit is refused with the reason, and the ID3v2 tag stays byte for byte.
+    const QByteArray frames = QByteArray("TIT2") + QByteArray("\x00\x00\x00\x04\x00\x00\x00Old", 11);
+    const QByteArray damagedExtended = QByteArray("ID3\x04\x00\x40\x00\x00\x00", 9) + char(6 + frames.size())
+        + QByteArray("\x00\x00\x00\x03\x01\x00", 6) + frames;
+    // The tag's size says 3 bytes fewer than its last frame needs.
+    QByteArray cutShort = id3v23Tag({{"TIT2", "Old"}, {"TPE1", "Artist"}}).chopped(3);
+    cutShort[9] = char(cutShort[9] - 3);
+    struct Case
+    {
+        const char *name;
+        QByteArray tag;
+        const char *reason;
+    } cases[] = {
+        {"damaged extended header", damagedExtended, "extended header"},
+        {"frame cut short", cutShort, "runs past the end"},
+    };
+    for (const Case &c : cases) {
+        const QByteArray tail = mpegFrames() + id3v1Record("Old", "Artist", "Album", 1);
+        const QString path = make(QStringLiteral("%1.mp3").arg(QLatin1StringView(c.name)), c.tag + tail);
+        TTaggedFile &file = m_list.Add();
+        file.LoadFromFile(path);
+        file.TagID3v2().SetTitle(QStringLiteral("New"));
+        file.TagID3v2().SetTagExists(true);
+        file.TagID3v1().SetTitle(QStringLiteral("New"));
+        file.SaveChanges();
+        EXPECT_TRUE(file.TarOrFileError()) << c.name;
+        EXPECT_TRUE(file.LastError().contains(path)) << c.name << ": " << file.LastError().toStdString();
+        EXPECT_TRUE(file.LastError().contains(QLatin1StringView(c.reason)))
+            << c.name << ": " << file.LastError().toStdString();
+        EXPECT_TRUE(file.TagID3v2().Changed()) << c.name;
+        EXPECT_EQ(TestSupport::readFile(path).chopped(128), (c.tag + tail).chopped(128)) << c.name;
+        TTagID3v1 id3v1;
+        ASSERT_TRUE(id3v1.LoadFromFile(path)) << c.name;
+        EXPECT_EQ(id3v1.GetTitle(), QStringLiteral("New")) << c.name;
+    }
+}
+
 TEST_F(TaggedFileTest, UnknownArtistDataIsOfferedOnceAndStoredAtOnce)
 {
     QStringList asked;

@@ -1,4 +1,6 @@
-// Replays every input that ever made a tag fuzzer fail.
+// Replays every input that ever made a tag fuzzer fail, and inputs built to hold the write checks
+// to a case, through the reading and through the write checks.
+#include "WriteCheck.h"
 #include "tags/id3v1/TagID3v1.h"
 #include "tags/id3v2/TagID3v2.h"
 
@@ -6,6 +8,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -28,6 +31,18 @@ TEST(TagsFuzzRegressions, ReadWithoutFault)
         }
         QStringList lines;
         MpegStream::AddStreamInformation(id3v2.StreamInfo(), id3v2.HeaderUnsynchronisation(), lines);
+    }
+}
+
+TEST(TagsFuzzRegressions, EditedSavesHoldToTheWriteChecks)
+{
+    const QDir dir(QStringLiteral(ORLENTA_TAGS_FUZZ_REGRESSIONS));
+    QTemporaryDir work;
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QString failure = WriteCheck::EditAndSave(file.readAll(), work.filePath(name));
+        EXPECT_TRUE(failure.isEmpty()) << name.toStdString() << ": " << failure.toStdString();
     }
 }
 

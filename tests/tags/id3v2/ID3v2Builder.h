@@ -31,6 +31,25 @@ inline QByteArray frame(const QByteArray &id, const QByteArray &body, quint8 maj
         + bytes({flags >> 8, flags & 0xFF}) + body;
 }
 
+// `plain` unsynchronised as a writer does it: a zero byte after every FF that is followed by a byte
+// of E0 or more, by 00, or by nothing.
+inline QByteArray unsynchronise(const QByteArray &plain)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        out.append(plain[i]);
+        if (quint8(plain[i]) == 0xFF && (i + 1 == plain.size() || quint8(plain[i + 1]) >= 0xE0 || plain[i + 1] == 0))
+            out.append('\0');
+    }
+    return out;
+}
+
+// A zlib stream of `data`, as compressed frames hold it (qCompress puts a length of its own first).
+inline QByteArray zlib(const QByteArray &data)
+{
+    return qCompress(data).mid(4);
+}
+
 inline QByteArray tag(quint8 major, const QByteArray &frames, int padding = 0, quint8 flags = 0)
 {
     const QByteArray body = frames + QByteArray(padding, '\0');

@@ -170,20 +170,42 @@ TEST(TagID3v2Read, UserFramesCommentsAndUrls)
 
 TEST(TagID3v2Read, Unsynchronisation)
 {
-    // Per frame in ID3v2.4: FF 00 E0 reads as FF E0.
-    TTagID3v2 tag;
-    ASSERT_TRUE(load(tag, ID3v2Builder::tag(4, frame("PRIV", bytes({0xFF, 0x00, 0xE0}), 4, 0x0002))));
-    ASSERT_EQ(tag.UnknownData().Count(), 1);
-    EXPECT_EQ(tag.UnknownData().Items(0).Data(), bytes({0xFF, 0xE0}));
-    EXPECT_FALSE(tag.UnknownData().Items(0).Flags().Unsynchronisation);
+    // Every FF 00 becomes FF, whatever follows it, at the end too.
+    struct Removal
+    {
+        QByteArray stored;
+        QByteArray plain;
+    } removals[] = {
+        {bytes({0x01, 0x02, 0xFF, 0x00}), bytes({0x01, 0x02, 0xFF})},
+        {bytes({0xFF, 0x00, 0xE0}), bytes({0xFF, 0xE0})},
+        {bytes({0xFF, 0x00, 0x00}), bytes({0xFF, 0x00})},
+        {bytes({0xFF, 0x00, 0x41, 0xFF, 0x00}), bytes({0xFF, 0x41, 0xFF})},
+        {bytes({0xFF, 0x00, 0xFF, 0x00, 0xE0}), bytes({0xFF, 0xFF, 0xE0})},
+        {bytes({0x00, 0xFF, 0x41, 0xFF}), bytes({0x00, 0xFF, 0x41, 0xFF})},
+    };
+    for (const Removal &r : removals)
+        EXPECT_EQ(RemoveUnsynchronisation(r.stored), r.plain) << r.stored.toHex().toStdString();
 
-    // Whole tag in ID3v2.3: FF 00 00 reads as FF 00 (the 41 stays); FF 00 FF 00 E0 loses both zero bytes.
-    ASSERT_TRUE(load(tag, ID3v2Builder::tag(3, frame("PRIV", bytes({0xFF, 0x00, 0x00, 0x41})), 0, 0x80)));
-    EXPECT_TRUE(tag.HeaderUnsynchronisation());
-    ASSERT_EQ(tag.UnknownData().Count(), 1);
-    EXPECT_EQ(tag.UnknownData().Items(0).Data(), bytes({0xFF, 0x00, 0x41}));
-    EXPECT_EQ(RemoveUnsynchronisation(bytes({0xFF, 0, 0xFF, 0, 0xE0})), bytes({0xFF, 0xFF, 0xE0}));
-    EXPECT_EQ(RemoveUnsynchronisation(bytes({0xFF, 0, 0x41, 0xFF, 0})), bytes({0xFF, 0, 0x41, 0xFF, 0}));
+    // Undone for the whole tag (ID3v2.3 header flag) or per frame (ID3v2.4 frame or header flag).
+    const QByteArray plain = bytes({0x01, 0x02, 0xFF});
+    struct Case
+    {
+        const char *name;
+        QByteArray file;
+    } cases[] = {
+        {"2.3 tag", tag(3, unsynchronise(frame("PRIV", plain) + frame("TIT2", text("Hi"))), 0, 0x80)},
+        {"2.4 frame", tag(4, frame("PRIV", unsynchronise(plain), 4, 0x0002) + frame("TIT2", text("Hi"), 4))},
+        {"2.4 tag", tag(4, frame("PRIV", unsynchronise(plain), 4) + frame("TIT2", text("Hi"), 4), 0, 0x80)},
+    };
+    for (const Case &c : cases) {
+        TTagID3v2 tag;
+        ASSERT_TRUE(load(tag, c.file)) << c.name;
+        EXPECT_EQ(tag.ReadRefusal(), QString()) << c.name;
+        EXPECT_EQ(tag.GetTitle(), u"Hi") << c.name;
+        ASSERT_EQ(tag.UnknownData().Count(), 1) << c.name;
+        EXPECT_EQ(tag.UnknownData().Items(0).Data(), plain) << c.name;
+        EXPECT_FALSE(tag.UnknownData().Items(0).Flags().Unsynchronisation) << c.name;
+    }
 }
 
 TEST(TagID3v2Read, Pictures)
@@ -224,21 +246,23 @@ TEST(TagID3v2Read, UnparseableBodiesAreKeptByteForByte)
     EXPECT_EQ(tag.UnknownData().Items(1).Data(), pictureWithoutType);
     EXPECT_EQ(tag.UnknownData().Items(2).TagName(), "USLT");
 
-    // A picture cut short by the end of the tag is kept as it stands too.
+    EXPECT_EQ(tag.ReadRefusal(), QString());
+
+    // A picture cut short by the end of the tag is shown as far as it goes, but no save may write
+    // over the rest.
     const QByteArray picture = frame("APIC", QByteArray("\x00image/png\x00\x03\x00", 13) + QByteArray(100, 'x'));
     const QByteArray cut = picture.left(picture.size() - 50);
     ASSERT_TRUE(load(tag, QByteArray("ID3\x03\x00\x00", 6) + syncSafe(quint32(cut.size())) + cut));
     EXPECT_EQ(tag.Pictures().Count(), 0);
     ASSERT_EQ(tag.UnknownData().Count(), 1);
     EXPECT_EQ(tag.UnknownData().Items(0).DataSize(), quint32(cut.size() - 10));
+    EXPECT_TRUE(tag.ReadRefusal().contains(u"\"APIC\" runs past the end")) << tag.ReadRefusal().toStdString();
 }
 
 TEST(TagID3v2Read, FormatFlags)
 {
     // ID3v2.4: a grouping byte and a data length indicator come off before the text is decoded.
     const QByteArray grouped = bytes({0x07}) + syncSafe(3) + text("Hi");
-    // ID3v2.3: a compressed frame stays an unknown entry with its flags and data length.
-    const QByteArray compressed = bigEndian(1000) + QByteArray("zlibdata");
     TTagID3v2 tag;
     ASSERT_TRUE(load(tag,
         ID3v2Builder::tag(
@@ -248,45 +272,151 @@ TEST(TagID3v2Read, FormatFlags)
     EXPECT_TRUE(tag.UnknownData().Items(0).Flags().GroupingIdentity);
     EXPECT_EQ(tag.UnknownData().Items(0).GroupId(), 5);
     EXPECT_EQ(tag.UnknownData().Items(0).Data(), "p");
+}
 
-    ASSERT_TRUE(load(tag, ID3v2Builder::tag(3, frame("TIT2", compressed, 3, 0x0080))));
-    EXPECT_TRUE(tag.StringTags().isEmpty());
+TEST(TagID3v2Read, CompressedFrames)
+{
+    // ID3v2.3 puts the inflated size in front of the stream, ID3v2.4 a sync-safe data length.
+    const QByteArray title = text("Compressed title");
+    const QByteArray stream = zlib(title);
+    const QByteArray secret = QByteArray("owner\0", 6) + QByteArray(300, 's');
+    struct Case
+    {
+        const char *name;
+        QByteArray file;
+    } cases[] = {
+        {"2.3", tag(3, frame("TIT2", bigEndian(quint32(title.size())) + stream, 3, 0x0080))},
+        {"2.4", tag(4, frame("TIT2", syncSafe(quint32(title.size())) + stream, 4, 0x0009))},
+        {"2.4 unsynchronised",
+            tag(4, frame("TIT2", unsynchronise(syncSafe(quint32(title.size())) + stream), 4, 0x000B))},
+        {"2.4 grouped", tag(4, frame("TIT2", bytes({7}) + syncSafe(quint32(title.size())) + stream, 4, 0x0049))},
+    };
+    for (const Case &c : cases) {
+        TTagID3v2 tag;
+        ASSERT_TRUE(load(tag, c.file)) << c.name;
+        EXPECT_EQ(tag.ReadRefusal(), QString()) << c.name;
+        EXPECT_EQ(tag.StringTags(), QStringList {"TIT2=Compressed title"}) << c.name;
+        EXPECT_EQ(tag.UnknownData().Count(), 0) << c.name;
+    }
+    // Frames of other kinds keep the inflated bytes, which a save writes uncompressed.
+    TTagID3v2 tag;
+    ASSERT_TRUE(
+        load(tag, ID3v2Builder::tag(3, frame("PRIV", bigEndian(quint32(secret.size())) + zlib(secret), 3, 0x0080))));
     ASSERT_EQ(tag.UnknownData().Count(), 1);
-    const TID3v2UnknownData &entry = tag.UnknownData().Items(0);
-    EXPECT_EQ(entry.TagName(), "TIT2");
-    EXPECT_TRUE(entry.Flags().Compression);
-    EXPECT_EQ(entry.DataLength(), 1000u);
-    EXPECT_EQ(entry.Data(), "zlibdata");
+    EXPECT_EQ(tag.UnknownData().Items(0).Data(), secret);
+    EXPECT_FALSE(tag.UnknownData().Items(0).Flags().Compression);
+    EXPECT_FALSE(tag.UnknownData().Items(0).Flags().DataLengthIndicator);
+}
+
+TEST(TagID3v2Read, CompressedFramesThatDoNotInflate)
+{
+    const QByteArray stream = zlib(text("Compressed title"));
+    QByteArray damaged = stream;
+    damaged[4] = char(damaged[4] ^ 0x55);
+    // A stream of 80 MiB of zeros: more than a tag may inflate to.
+    const QByteArray bomb = zlib(QByteArray(80 << 20, '\0'));
+    struct Case
+    {
+        const char *name;
+        QByteArray body;
+    } cases[] = {
+        {"not zlib", QByteArray("zlibdata")},
+        {"damaged", damaged},
+        {"cut short", stream.left(stream.size() - 3)},
+        {"bytes after the stream", stream + "junk"},
+        {"zip bomb", bomb},
+    };
+    for (const Case &c : cases) {
+        TTagID3v2 tag;
+        // The frame stays as it is, with its flags; the tag is read but marked as not read in full.
+        ASSERT_TRUE(load(tag, ID3v2Builder::tag(3, frame("TIT2", bigEndian(17) + c.body, 3, 0x0080)))) << c.name;
+        EXPECT_TRUE(tag.StringTags().isEmpty()) << c.name;
+        ASSERT_EQ(tag.UnknownData().Count(), 1) << c.name;
+        EXPECT_TRUE(tag.UnknownData().Items(0).Flags().Compression) << c.name;
+        EXPECT_EQ(tag.UnknownData().Items(0).Data(), c.body) << c.name;
+        EXPECT_TRUE(tag.ReadRefusal().contains(u"\"TIT2\" does not decompress")) << c.name;
+    }
 }
 
 TEST(TagID3v2Read, ExtendedHeader)
 {
-    const QByteArray frames = frame("TIT2", text("Hi"));
     struct Case
     {
         const char *name;
+        quint8 major;
         QByteArray extended;
         bool read;
         bool crc;
     } cases[] = {
-        {"plain", bigEndian(6) + bytes({0, 0}) + bigEndian(0), true, false},
-        {"with CRC", bigEndian(10) + bytes({0x80, 0}) + bigEndian(0) + bigEndian(0x12345678), true, true},
-        {"too small", bigEndian(2) + bytes({0, 0}), false, false},
-        {"CRC flag but too small", bigEndian(6) + bytes({0x80, 0}) + bigEndian(0), false, false},
-        {"runs past the tag", bigEndian(0xFFFFFFF0) + bytes({0, 0}) + bigEndian(0), false, false},
+        {"2.3 plain", 3, bigEndian(6) + bytes({0, 0}) + bigEndian(0), true, false},
+        {"2.3 with CRC", 3, bigEndian(10) + bytes({0x80, 0}) + bigEndian(0) + bigEndian(0x12345678), true, true},
+        {"2.3 too small", 3, bigEndian(2) + bytes({0, 0}), false, false},
+        {"2.3 CRC flag but too small", 3, bigEndian(6) + bytes({0x80, 0}) + bigEndian(0), false, false},
+        {"2.3 runs past the tag", 3, bigEndian(0xFFFFFFF0) + bytes({0, 0}) + bigEndian(0), false, false},
+        // Some writers set the flag and put the first frame right after the header.
+        {"2.3 flag without header", 3, {}, true, false},
+        // ID3v2.4: the size is sync-safe and counts itself; one byte of flags, then their data.
+        {"2.4 plain", 4, syncSafe(6) + bytes({1, 0}), true, false},
+        {"2.4 with CRC", 4, syncSafe(12) + bytes({1, 0x20, 5, 1, 2, 3, 4, 5}), true, true},
+        {"2.4 flag without header", 4, {}, true, false},
+        {"2.4 two flag bytes", 4, syncSafe(7) + bytes({2, 0, 0}), false, false},
+        {"2.4 size not sync-safe", 4, bytes({0, 0, 0, 0x86, 1, 0}), false, false},
+        {"2.4 runs past the tag", 4, syncSafe(5000) + bytes({1, 0}), false, false},
     };
     for (const Case &c : cases) {
         TTagID3v2 tag;
-        EXPECT_EQ(load(tag, ID3v2Builder::tag(3, c.extended + frames, 0, 0x40)), c.read) << c.name;
+        const QByteArray frames = frame("TIT2", text("Hi"), c.major) + frame("TPE1", text("Artist"), c.major);
+        EXPECT_EQ(load(tag, ID3v2Builder::tag(c.major, c.extended + frames, 0, 0x40)), c.read) << c.name;
         if (c.read) {
-            EXPECT_EQ(tag.GetTitle(), u"Hi") << c.name;
+            EXPECT_EQ(tag.ReadRefusal(), QString()) << c.name;
+            EXPECT_EQ(tag.StringTags(), (QStringList {"TIT2=Hi", "TPE1=Artist"})) << c.name;
             EXPECT_EQ(tag.ExtendedHeaderCrc(), c.crc) << c.name;
+        } else {
+            EXPECT_TRUE(tag.ReadRefusal().contains(u"extended header")) << c.name;
         }
     }
-    // ID3v2.4: the size is sync-safe and counts itself.
-    TTagID3v2 tag;
-    ASSERT_TRUE(load(tag, ID3v2Builder::tag(4, syncSafe(6) + bytes({1, 0}) + frame("TIT2", text("Hi"), 4), 0, 0x40)));
-    EXPECT_EQ(tag.GetTitle(), u"Hi");
+}
+
+TEST(TagID3v2Read, RefusalsSayWhy)
+{
+    const QByteArray title = frame("TIT2", text("Hi"));
+    struct Case
+    {
+        const char *name;
+        QByteArray file;
+        bool read; // what could be read is shown
+        const char *reason; // empty: read in full
+    } cases[] = {
+        {"whole", tag(3, title, 20), true, ""},
+        {"ID3v2.2", QByteArray("ID3") + bytes({2, 0, 0}) + syncSafe(20) + QByteArray(20, 'x'), false, "ID3v2.2"},
+        {"ID3v2.5", QByteArray("ID3") + bytes({5, 0, 0}) + syncSafe(20) + QByteArray(20, 'x'), false, "ID3v2.5"},
+        {"revision", QByteArray("ID3") + bytes({3, 1, 0}) + syncSafe(quint32(title.size())) + title, false,
+            "revision or flags"},
+        {"size beyond the file", QByteArray("ID3") + bytes({3, 0, 0}) + syncSafe(1000) + title, false,
+            "more bytes than the file holds"},
+        {"size not sync-safe",
+            QByteArray("ID3") + bytes({3, 0, 0, 0, 0, 0, 0x80 | quint8(title.size())}) + title + QByteArray(200, '\0'),
+            true, "sync-safe"},
+        {"frame cut short", tag(3, title + frame("TPE1", text("Artist")).chopped(2)), true, "\"TPE1\" runs past"},
+        {"junk after the frames", tag(3, title + "junk and more junk"), true, "neither a frame nor padding"},
+        {"lower-case identifier", tag(3, title + frame("tpe1", text("x"))), true, "neither a frame nor padding"},
+        {"frame header cut short", tag(3, title + "TPE1\0"), true, "neither a frame nor padding"},
+        {"format bytes missing", tag(4, frame("TIT2", text("Hi"), 4) + frame("TPE1", bytes({1, 2}), 4, 0x0001)), true,
+            "shorter than its format flags"},
+    };
+    for (const Case &c : cases) {
+        TTagID3v2 tag;
+        EXPECT_EQ(load(tag, c.file), c.read) << c.name;
+        if (*c.reason == 0) {
+            EXPECT_EQ(tag.ReadRefusal(), QString()) << c.name;
+        } else {
+            EXPECT_TRUE(tag.ReadRefusal().contains(QLatin1StringView(c.reason)))
+                << c.name << ": " << tag.ReadRefusal().toStdString();
+        }
+        if (c.read) {
+            EXPECT_EQ(tag.GetTitle(), u"Hi") << c.name;
+        }
+    }
 }
 
 TEST(TagID3v2Read, PlainFrameSizesInID3v24)

@@ -131,7 +131,8 @@ TEST_F(TagID3v2Write, RoundTripKeepsEverything)
         QByteArray("owner\x00"
                    "data",
             10));
-    const QByteArray compressed = frame("GEOB", bigEndian(500) + QByteArray("zlib"), 3, 0x0080);
+    const QByteArray object = QByteArray("\x00text/plain\x00\x00\x00", 14) + QByteArray(500, 'g');
+    const QByteArray compressed = frame("GEOB", bigEndian(quint32(object.size())) + zlib(object), 3, 0x0080);
     const QByteArray old = ID3v2Builder::tag(3,
         frame("TCON", QByteArray("\x00(17)(13)Foo", 12))
             + frame("APIC", QByteArray("\x00image/jpeg\x00\x03\x00", 14) + QByteArray(5000, 'j')) + unknown
@@ -165,30 +166,65 @@ TEST_F(TagID3v2Write, RoundTripKeepsEverything)
             QByteArray("owner\x00"
                        "data",
                 10));
+        // Written uncompressed.
         const TID3v2UnknownData &geob = back.UnknownData().Items(1);
-        EXPECT_TRUE(geob.Flags().Compression);
-        EXPECT_EQ(geob.DataLength(), 500u);
-        EXPECT_EQ(geob.Data(), "zlib");
+        EXPECT_FALSE(geob.Flags().Compression);
+        EXPECT_EQ(geob.Data(), object);
         EXPECT_TRUE(readFile(path).endsWith(Audio));
     }
 }
 
 TEST_F(TagID3v2Write, FilesThatAreLeftAlone)
 {
+    const QByteArray title = frame("TIT2", QByteArray("\x00Old", 4));
     struct Case
     {
         const char *name;
         QByteArray file;
+        const char *reason; // what the message says besides the file's name
     } cases[] = {
-        {"ID3v2.2 tag", QByteArray("ID3") + bytes({2, 0, 0}) + syncSafe(20) + QByteArray(20, 'x') + Audio},
-        {"size beyond the file", QByteArray("ID3") + bytes({3, 0, 0}) + syncSafe(100000) + Audio},
-        {"undefined flags", QByteArray("ID3") + bytes({3, 0, 0x01}) + syncSafe(10) + QByteArray(10, 0) + Audio},
+        {"ID3v2.2 tag", QByteArray("ID3") + bytes({2, 0, 0}) + syncSafe(20) + QByteArray(20, 'x') + Audio, "ID3v2.2"},
+        {"size beyond the file", QByteArray("ID3") + bytes({3, 0, 0}) + syncSafe(100000) + Audio, "more bytes"},
+        {"undefined flags", QByteArray("ID3") + bytes({3, 0, 0x01}) + syncSafe(10) + QByteArray(10, 0) + Audio,
+            "flags"},
+        {"damaged extended header", ID3v2Builder::tag(4, syncSafe(3) + bytes({1, 0}) + title, 0, 0x40) + Audio,
+            "extended header"},
+        {"frame cut short", ID3v2Builder::tag(3, title + frame("TPE1", QByteArray(50, 'a')).chopped(20)) + Audio,
+            "runs past"},
+        {"junk where a frame belongs", ID3v2Builder::tag(3, title + QByteArray("\x01junk junk junk")) + Audio,
+            "neither a frame"},
+        {"compressed frame that does not inflate",
+            ID3v2Builder::tag(3, frame("TPE1", bigEndian(10) + QByteArray("not zlib"), 3, 0x0080) + title, 100) + Audio,
+            "does not decompress"},
+    };
+    for (const Case &c : cases) {
+        const QString path = put(c.file);
+        // The model may come from anywhere: what the file holds decides.
+        for (bool loaded : {false, true}) {
+            TTagID3v2 tag;
+            if (loaded)
+                tag.LoadFromFile(path);
+            tag.SetAlbum("x");
+            tag.SetTitle("New");
+            tag.SetTagExists(true);
+            EXPECT_FALSE(tag.SaveToFile(path)) << c.name;
+            EXPECT_TRUE(tag.LastError().contains(path)) << c.name << ": " << tag.LastError().toStdString();
+            EXPECT_TRUE(tag.LastError().contains(QLatin1StringView(c.reason)))
+                << c.name << ": " << tag.LastError().toStdString();
+            EXPECT_EQ(readFile(path), c.file) << c.name;
+        }
+    }
+    struct Other
+    {
+        const char *name;
+        QByteArray file;
+    } others[] = {
         {"WAV", QByteArray("RIFF") + QByteArray(100, 'w')},
         {"Ogg", QByteArray("OggS") + QByteArray(100, 'o')},
         {"FLAC", QByteArray("fLaC") + QByteArray(100, 'f')},
         {"shorter than a header", QByteArray("abc")},
     };
-    for (const Case &c : cases) {
+    for (const Other &c : others) {
         const QString path = put(c.file);
         TTagID3v2 tag;
         tag.SetAlbum("x");
@@ -196,6 +232,25 @@ TEST_F(TagID3v2Write, FilesThatAreLeftAlone)
         EXPECT_FALSE(tag.LastError().isEmpty()) << c.name;
         EXPECT_EQ(readFile(path), c.file) << c.name;
     }
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(TagID3v2Write, GrowingSaveOfAFileWithALongName)
+{
+    // 238 bytes: the longest names leave no room for anything added to them.
+    const QString name = QString(120, u'n') + QString::fromUtf8("ü").repeated(57) + ".mp3";
+    ASSERT_EQ(QFile::encodeName(name).size(), 238);
+    const QByteArray old = ID3v2Builder::tag(3, frame("TIT2", QByteArray("\x00Old", 4)));
+    const QString path = put(old + Audio, name);
+    TTagID3v2 tag;
+    ASSERT_TRUE(tag.LoadFromFile(path));
+    tag.SetTitle(QString(500, u't'));
+    ASSERT_TRUE(tag.SaveToFile(path)) << tag.LastError().toStdString();
+    TTagID3v2 back;
+    ASSERT_TRUE(back.LoadFromFile(path));
+    EXPECT_EQ(back.GetTitle(), QString(500, u't'));
+    EXPECT_TRUE(readFile(path).endsWith(Audio));
+    EXPECT_TRUE(leftovers().isEmpty());
 }
 
 TEST_F(TagID3v2Write, Id3v22IsSavedAsId3v23)
