@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(back.LoadFromFile(path));
     check(back.ID3v2Version() == version);
     check(back.GetTitle() == title);
-    check(back.UserStringTags().contains(QStringLiteral("FUZZ=value")));
+    check(back.UserStringTags().value(u"FUZZ") == QStringLiteral("value"));
     // Frames kept as unknown data (a picture cut short, say) may read as pictures once written whole.
     bool found = false;
     for (const auto &entry : back.Pictures())

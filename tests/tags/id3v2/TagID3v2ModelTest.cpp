@@ -40,9 +40,9 @@ TEST(TagID3v2Model, UpdateStringTag)
     EXPECT_EQ(tag.UpdateUserStringTag("Mood", "calm"), 0);
     EXPECT_EQ(tag.UpdateURLTag("WOAR", "http://x"), 0);
     EXPECT_EQ(tag.UpdateUserURLTag("Shop", "http://y"), 0);
-    EXPECT_EQ(tag.UserStringTags(), QStringList {"Mood=calm"});
+    EXPECT_EQ(tag.UserStringTags(), (ID3v2UserFrameList {{"Mood", "calm"}}));
     EXPECT_EQ(tag.URLTags(), QStringList {"WOAR=http://x"});
-    EXPECT_EQ(tag.UserURLTags(), QStringList {"Shop=http://y"});
+    EXPECT_EQ(tag.UserURLTags(), (ID3v2UserFrameList {{"Shop", "http://y"}}));
 }
 
 TEST(TagID3v2Model, SettersCompareWithTheFrame)
