@@ -45,6 +45,21 @@ TEST(TagID3v2Model, UpdateStringTag)
     EXPECT_EQ(tag.UserURLTags(), (ID3v2UserFrameList {{"Shop", "http://y"}}));
 }
 
+TEST(TagID3v2Model, UserFramesAreFoundByTheirWholeDescription)
+{
+    TTagID3v2 tag;
+    EXPECT_EQ(tag.UpdateUserStringTag("key=part", "value"), 0);
+    EXPECT_EQ(tag.UpdateUserStringTag("KEY=PART", "value"), -1);
+    EXPECT_EQ(tag.UserStringTags().value(u"key"), u"");
+    EXPECT_EQ(tag.UpdateUserStringTag("key", "part=value"), 1);
+    EXPECT_EQ(tag.UpdateUserStringTag("Key=Part", ""), -1);
+    EXPECT_EQ(tag.UserStringTags(), (ID3v2UserFrameList {{"key", "part=value"}}));
+    EXPECT_EQ(tag.UpdateUserURLTag("lnk=1", "http://x/?a=b"), 0);
+    EXPECT_EQ(tag.UserURLTags(), (ID3v2UserFrameList {{"lnk=1", "http://x/?a=b"}}));
+    EXPECT_EQ(tag.ChangeHistory().size(), 4);
+    EXPECT_TRUE(tag.Changed());
+}
+
 TEST(TagID3v2Model, SettersCompareWithTheFrame)
 {
     TTagID3v2 tag;

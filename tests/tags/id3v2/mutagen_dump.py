@@ -12,7 +12,7 @@ is re-read in Windows-1252, the code page the program uses for 8-bit text by def
 (so a save in another encoding compares equal), binary fields as {"sha256": ...}, frames mutagen
 does not know as {"id", "raw": sha256 of the body}. The genre frame is given as mutagen's list of
 genre names, sorted and without repeats that differ in case only, because a save writes the
-genres in the version's own form. Frames are grouped by identifier, in file order within a group.
+genres in the version's own form. Time stamps ("TDRC" and the like) are read as plain text. Frames are grouped by identifier, in file order within a group.
 """
 import hashlib
 import json
@@ -26,6 +26,11 @@ except ImportError:
     sys.exit(77)
 
 CP1252_HOLES = {0x81, 0x8D, 0x8F, 0x90, 0x9D}
+
+# Time stamps are read as the text they are: mutagen would rewrite them in its own layout ("T"
+# becomes a blank) and drop what it cannot parse.
+for stamped in (id3.TDRC, id3.TDEN, id3.TDOR, id3.TDRL, id3.TDTG):
+    stamped._framespec = id3.TextFrame._framespec
 
 
 def as_cp1252(text, encoding):
