@@ -15,7 +15,10 @@ namespace {
 
 QStringList model(const TTagID3v2 &tag)
 {
-    QStringList lines = tag.StringTags() + tag.URLTags() + tag.UserStringTags() + tag.UserURLTags();
+    QStringList lines = tag.StringTags() + tag.URLTags();
+    for (const ID3v2UserFrameList *frames : {&tag.UserStringTags(), &tag.UserURLTags()})
+        for (const ID3v2UserFrame &frame : *frames)
+            lines << frame.description << frame.value;
     lines << QString::number(tag.TagExists()) << QString::number(tag.UnknownData().Count())
           << QString::number(tag.Comments().Count()) << QString::number(tag.StreamInfo().framePosition);
     for (const auto &picture : tag.Pictures())

@@ -102,7 +102,7 @@ QString EditAndSave(const QByteArray &original, const QString &path)
     if (!back.LoadFromFile(path) || !back.ReadRefusal().isEmpty())
         return QStringLiteral("the saved tag does not read in full: ") + back.ReadRefusal();
     if (back.ID3v2Version() != version || back.GetTitle() != title
-        || !back.UserStringTags().contains(QStringLiteral("FUZZ=value")))
+        || back.UserStringTags().value(u"FUZZ") != QStringLiteral("value"))
         return QStringLiteral("the saved tag lacks an edit");
     bool pictureFound = false;
     for (const auto &entry : back.Pictures())
@@ -115,7 +115,7 @@ QString EditAndSave(const QByteArray &original, const QString &path)
     // Every frame read before is still there: the edits add at most a title and a user text.
     std::map<QString, qsizetype> expected = frameCounts(before);
     expected[QStringLiteral("TIT2")] = std::max<qsizetype>(expected[QStringLiteral("TIT2")], 1);
-    if (NameValueList::indexOfName(before.UserStringTags(), u"FUZZ") < 0)
+    if (before.UserStringTags().indexOf(u"FUZZ") < 0)
         ++expected[QStringLiteral("TXXX")];
     ++expected[QStringLiteral("APIC")];
     std::map<QString, qsizetype> found = frameCounts(back);

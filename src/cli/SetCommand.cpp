@@ -139,7 +139,17 @@ std::optional<QString> id3v2Edits(const QList<Assignment> &assignments, std::vec
                 tag.SetTagExists(true);
             });
         } else if (field == u"year") {
-            edits.push_back([value](TTagID3v2 &tag) { tag.UpdateStringTag(QStringLiteral("TYER"), value); });
+            // The version's own year frame: "TDRC" in ID3v2.4, "TYER" before.
+            if (value.isEmpty()) {
+                edits.push_back([](TTagID3v2 &tag) {
+                    tag.UpdateStringTag(QStringLiteral("TYER"), QString());
+                    tag.UpdateStringTag(QStringLiteral("TDRC"), QString());
+                });
+            } else if (const auto year = parseNumber(value, 9999)) {
+                edits.push_back([year = *year](TTagID3v2 &tag) { tag.SetYear(year); });
+            } else {
+                return QStringLiteral("year \"%1\" is not a number from 0 to 9999").arg(value);
+            }
         } else if (field == u"track") {
             edits.push_back([value](TTagID3v2 &tag) { tag.UpdateStringTag(QStringLiteral("TRCK"), value); });
         } else if (field == u"genre") {

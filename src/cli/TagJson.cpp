@@ -44,6 +44,14 @@ QJsonArray pairs(const QStringList &lines)
     return array;
 }
 
+QJsonArray pairs(const ID3v2UserFrameList &frames)
+{
+    QJsonArray array;
+    for (const ID3v2UserFrame &frame : frames)
+        array.append(QJsonArray {frame.description, frame.value});
+    return array;
+}
+
 QJsonArray texts(const TID3v2TextList &list)
 {
     QJsonArray array;

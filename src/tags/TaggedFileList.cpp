@@ -479,15 +479,30 @@ void TTaggedFileList::GetID3v2Fields(int category, QStringList &values, int firs
                 return &file.TagID3v2().StringTags();
             case qdcID3v2URLs:
                 return &file.TagID3v2().URLTags();
-            case qdcID3v2UserStrings:
-                return &file.TagID3v2().UserStringTags();
-            case qdcID3v2UserURLs:
-                return &file.TagID3v2().UserURLTags();
             default:
                 return nullptr;
             }
         },
         values, firstSelected, selectedOnly);
+}
+
+void TTaggedFileList::GetID3v2Fields(
+    int category, ID3v2UserFrameList &values, int firstSelected, bool selectedOnly) const
+{
+    values.clear();
+    const int start = firstInScope(firstSelected, selectedOnly);
+    auto framesOf = [category](const TTaggedFile &file) -> const ID3v2UserFrameList * {
+        if (category == qdcID3v2UserStrings)
+            return &file.TagID3v2().UserStringTags();
+        if (category == qdcID3v2UserURLs)
+            return &file.TagID3v2().UserURLTags();
+        return nullptr;
+    };
+    if (!framesOf(Item(start)))
+        return;
+    values = *framesOf(Item(start));
+    for (const int i : filesInScope(selectedOnly))
+        values.keepCommonWith(*framesOf(Item(i)));
 }
 
 void TTaggedFileList::GetStreamOrVorbisFields(

@@ -16,6 +16,7 @@
 
 class TArtistGenreDatabase;
 class TArtistLinkDatabase;
+class ID3v2UserFrameList;
 class TID3v2Picture;
 
 using TOnTagLoadProgress = std::function<void(int current, int max, const QString &fileName)>;
@@ -100,7 +101,10 @@ public:
         TQuickDataField field, int first, int count, QString &value, bool &identical, bool selectedOnly) const;
     void GetID3v1FieldValues(TQuickDataField field, QStringList &values, bool selectedOnly) const;
     void SetID3v1Field(TQuickDataField field, const QString &value, bool selectedOnly);
+    // The text (2) and URL (3) frames common to the files in scope, as name=value lines.
     void GetID3v2Fields(int category, QStringList &values, int firstSelected, bool selectedOnly) const;
+    // The user text (4) and user URL (5) frames common to the files in scope.
+    void GetID3v2Fields(int category, ID3v2UserFrameList &values, int firstSelected, bool selectedOnly) const;
     void GetStreamOrVorbisFields(int category, QStringList &values, int firstSelected, bool selectedOnly) const;
     // The pictures (indexes into the first file's picture list) that every file in scope holds.
     void GetID3v2Pictures(

@@ -101,18 +101,24 @@ void TTagID3v2::AutoCorrectDatesFromAlbum()
 
 void TTagID3v2::AutoRemoveUnwantedText(const QStringList &unwantedText)
 {
-    QStringList *lists[] = {&StringTags(), &UserStringTags(), &URLTags(), &UserURLTags()};
-    for (const QString &text : unwantedText) {
-        for (QStringList *lines : lists) {
-            for (qsizetype i = lines->size() - 1; i >= 0; --i) {
-                const QString line = lines->at(i);
-                if (NameValueList::valueOf(line) != text)
-                    continue;
-                AddChangeHistory(NameValueList::nameOf(line), text, QString());
-                lines->removeAt(i);
-                SetChanged(true);
-            }
+    auto removeFrom = [this](auto &list, const QString &text, auto nameOf, auto valueOf) {
+        for (qsizetype i = list.size() - 1; i >= 0; --i) {
+            if (valueOf(list.at(i)) != text)
+                continue;
+            AddChangeHistory(nameOf(list.at(i)), text, QString());
+            list.removeAt(i);
+            SetChanged(true);
         }
+    };
+    auto lineName = [](const QString &line) { return NameValueList::nameOf(line); };
+    auto lineValue = [](const QString &line) { return NameValueList::valueOf(line); };
+    auto frameName = [](const ID3v2UserFrame &frame) { return frame.description; };
+    auto frameValue = [](const ID3v2UserFrame &frame) { return frame.value; };
+    for (const QString &text : unwantedText) {
+        removeFrom(StringTags(), text, lineName, lineValue);
+        removeFrom(UserStringTags(), text, frameName, frameValue);
+        removeFrom(URLTags(), text, lineName, lineValue);
+        removeFrom(UserURLTags(), text, frameName, frameValue);
     }
 }
 
@@ -150,12 +156,17 @@ void TTagID3v2::AutoAddBandURLs(const TArtistLinkDatabase &database)
                 known.append(other->Address);
         }
         const bool urlFrame = isURLFrameIdentifier(link->LinkType);
-        const QStringList &lines = urlFrame ? URLTags() : UserURLTags();
         bool present = false;
-        for (const QString &line : lines) {
-            if (NameValueList::nameOf(line).compare(link->LinkType, Qt::CaseInsensitive) == 0
-                && known.contains(NameValueList::valueOf(line), Qt::CaseInsensitive))
+        auto check = [&](const QString &name, const QString &value) {
+            if (name.compare(link->LinkType, Qt::CaseInsensitive) == 0 && known.contains(value, Qt::CaseInsensitive))
                 present = true;
+        };
+        if (urlFrame) {
+            for (const QString &line : URLTags())
+                check(NameValueList::nameOf(line), NameValueList::valueOf(line));
+        } else {
+            for (const ID3v2UserFrame &frame : UserURLTags())
+                check(frame.description, frame.value);
         }
         if (present)
             continue;
@@ -259,21 +270,29 @@ void TTagID3v2::AutoAddTaggingTime(const QDateTime &time)
 
 void TTagID3v2::AutoCorrectURLs()
 {
-    for (QStringList *lines : {&URLTags(), &UserURLTags()}) {
-        for (QString &line : *lines) {
-            const QString value = NameValueList::valueOf(line);
-            if (!value.startsWith(QStringLiteral("www.")))
-                continue;
-            QString corrected = QStringLiteral("http://") + value;
-            if (!value.contains(u'/'))
-                corrected += u'/';
+    // The corrected URL, or nothing when the rule leaves it alone.
+    auto corrected = [](const QString &url) -> std::optional<QString> {
+        if (!url.startsWith(QStringLiteral("www.")))
+            return std::nullopt;
+        return QStringLiteral("http://") + url + (url.contains(u'/') ? QString() : QStringLiteral("/"));
+    };
+    auto correct = [this](const QString &frame, QString &url, const QString &fixed) {
+        AddChangeHistory(frame, url, fixed);
+        url = fixed;
+        SetChanged(true);
+        SetTagExists(true);
+    };
+    for (QString &line : URLTags()) {
+        QString url = NameValueList::valueOf(line);
+        if (const auto fixed = corrected(url)) {
             const QString frame = NameValueList::nameOf(line);
-            AddChangeHistory(frame, value, corrected);
-            line = frame + u'=' + corrected;
-            SetChanged(true);
-            SetTagExists(true);
+            correct(frame, url, *fixed);
+            line = frame + u'=' + url;
         }
     }
+    for (ID3v2UserFrame &frame : UserURLTags())
+        if (const auto fixed = corrected(frame.value))
+            correct(frame.description, frame.value, *fixed);
 }
 
 void TTagID3v2::AutoCorrectEncoderField(const QStringList &encoderPrograms)

@@ -117,7 +117,7 @@ bool TID3v2Text::LoadFromID3v2Stream(QByteArrayView body, quint8)
         return false;
     m_language = body.sliced(1, 3).toByteArray();
     m_contentDescriptor = ID3v2DecodeText(body.sliced(4, terminator - 4), encoding);
-    m_text = ID3v2DecodeText(body.sliced(terminator + TerminatorLength(encoding)), encoding);
+    m_text = ID3v2DecodeFinalText(body.sliced(terminator + TerminatorLength(encoding)), encoding);
     return true;
 }
 

@@ -142,48 +142,53 @@ QString decodeUtf16(QByteArrayView bytes, bool bigEndian)
     return text;
 }
 
-QString trimmedControl(const QString &text)
+// UTF-16 with byte-order marks: each of several zero-separated texts may carry its own mark; one
+// without a mark keeps the byte order of the text before it (little-endian at first).
+QString decodeUtf16WithMarks(QByteArrayView bytes)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 32)
-        --end;
-    return begin == 0 && end == text.size() ? text : text.mid(begin, end - begin);
+    QString text;
+    bool bigEndian = false;
+    qsizetype start = 0;
+    while (true) {
+        if (bytes.size() - start >= 2) {
+            const quint8 a = quint8(bytes[start]);
+            const quint8 b = quint8(bytes[start + 1]);
+            if ((a == 0xFF && b == 0xFE) || (a == 0xFE && b == 0xFF)) {
+                bigEndian = a == 0xFE;
+                start += 2;
+            }
+        }
+        const qsizetype end = FindTerminator(bytes, start, 1);
+        text += decodeUtf16(bytes.sliced(start, (end < 0 ? bytes.size() : end) - start), bigEndian);
+        if (end < 0)
+            return text;
+        text += QChar(0);
+        start = end + 2;
+    }
 }
 
 } // namespace
 
 QString ID3v2DecodeText(QByteArrayView bytes, quint8 encoding)
 {
-    QString text;
     switch (encoding) {
-    case 0:
-        text = CodePage::fromLegacy(bytes);
-        break;
-    case 1: {
-        bool bigEndian = false;
-        if (bytes.size() >= 2 && quint8(bytes[0]) == 0xFF && quint8(bytes[1]) == 0xFE) {
-            bytes = bytes.sliced(2);
-        } else if (bytes.size() >= 2 && quint8(bytes[0]) == 0xFE && quint8(bytes[1]) == 0xFF) {
-            bytes = bytes.sliced(2);
-            bigEndian = true;
-        }
-        text = decodeUtf16(bytes, bigEndian);
-        break;
-    }
+    case 1:
+        return decodeUtf16WithMarks(bytes);
     case 2:
-        text = decodeUtf16(bytes, true);
-        break;
+        return decodeUtf16(bytes, true);
     case 3:
-        text = QString::fromUtf8(bytes);
-        break;
+        return QString::fromUtf8(bytes);
     default:
-        text = CodePage::fromLegacy(bytes);
-        break;
+        return CodePage::fromLegacy(bytes);
     }
-    return trimmedControl(text);
+}
+
+QString ID3v2DecodeFinalText(QByteArrayView bytes, quint8 encoding)
+{
+    QString text = ID3v2DecodeText(bytes, encoding);
+    if (text.endsWith(QChar(0)))
+        text.chop(1);
+    return text;
 }
 
 QByteArray ID3v2EncodeText(const QString &text, quint8 encoding, bool withBom)
@@ -193,8 +198,12 @@ QByteArray ID3v2EncodeText(const QString &text, quint8 encoding, bool withBom)
         bytes.reserve(text.size() * 2 + 2);
         if (withBom)
             bytes.append(char(0xFF)).append(char(0xFE));
-        for (QChar c : text)
+        for (QChar c : text) {
             bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+            // Every text of a zero-separated list starts with its own mark.
+            if (withBom && c.unicode() == 0)
+                bytes.append(char(0xFF)).append(char(0xFE));
+        }
         return bytes;
     }
     if (encoding == 3)

@@ -51,11 +51,13 @@ bool ID3v2TagIsUrlString(QByteArrayView tag);
 bool ID3v2TagIsUserUrlString(QByteArrayView tag);
 bool ID3v2TagIsPicture(QByteArrayView tag);
 
-// Decodes text of encoding 0 (legacy code page), 1 (UTF-16 with or without a byte-order mark),
-// 2 (UTF-16 big-endian) or 3 (UTF-8), then trims characters of code 32 or less at both ends.
+// Decodes text of encoding 0 (legacy code page), 1 (UTF-16 with or without byte-order marks),
+// 2 (UTF-16 big-endian) or 3 (UTF-8) exactly as stored: white space and zero characters stay.
 QString ID3v2DecodeText(QByteArrayView bytes, quint8 encoding);
-// Encoding 1 gives UTF-16 little-endian (after FF FE when withBom), 3 UTF-8, anything else the
-// legacy code page.
+// The text that ends a frame body: decoded, less the one terminator a writer may have put after it.
+QString ID3v2DecodeFinalText(QByteArrayView bytes, quint8 encoding);
+// Encoding 1 gives UTF-16 little-endian (each zero-separated text after FF FE when withBom), 3
+// UTF-8, anything else the legacy code page.
 QByteArray ID3v2EncodeText(const QString &text, quint8 encoding, bool withBom);
 
 // Undoes unsynchronisation: every 0x00 directly after a 0xFF is dropped (FF 00 becomes FF).

@@ -1,5 +1,6 @@
 #include "TagID3v2.h"
 
+#include "ID3v2Dates.h"
 #include "ID3v2FrameArea.h"
 #include "ID3v2Tables.h"
 #include "platform/CodePage.h"
@@ -22,10 +23,10 @@ quint16 bigEndian16(const char *bytes)
     return quint16(quint8(bytes[0]) << 8 | quint8(bytes[1]));
 }
 
-// A number of at least 0 from decimal text, else nothing.
+// A number of at least 0 from decimal text (blanks around it allowed), else nothing.
 std::optional<quint32> wholeNumber(QStringView text)
 {
-    const auto number = ParseDecimal(text);
+    const auto number = ParseDecimal(text.trimmed());
     if (!number || *number < 0)
         return std::nullopt;
     return quint32(*number);
@@ -448,34 +449,11 @@ void TTagID3v2::readFrame(const QByteArray &id, QByteArrayView body, const TID3v
     if (ID3v2TagIsString(id)) {
         readTextFrame(id, body);
     } else if (ID3v2TagIsUserString(id)) {
-        QString line;
-        if (!body.isEmpty()) {
-            const quint8 encoding = quint8(body[0]);
-            const qsizetype terminator = encoding <= 3 ? FindTerminator(body, 1, encoding) : -1;
-            if (terminator < 0) {
-                line = encoding <= 3 ? ID3v2DecodeText(body.sliced(1), encoding) : ID3v2DecodeText(body, encoding);
-            } else {
-                line = ID3v2DecodeText(body.sliced(1, terminator - 1), encoding) + u'='
-                    + ID3v2DecodeText(body.sliced(terminator + TerminatorLength(encoding)), encoding);
-            }
-        }
-        m_userStringTags.append(line);
+        readUserFrame(body, m_userStringTags, false);
     } else if (ID3v2TagIsUrlString(id)) {
-        m_urlTags.append(QString::fromLatin1(id) + u'=' + ID3v2DecodeText(body, 0));
+        m_urlTags.append(QString::fromLatin1(id) + u'=' + ID3v2DecodeFinalText(body, 0));
     } else if (ID3v2TagIsUserUrlString(id)) {
-        QString descriptor;
-        QString url;
-        if (!body.isEmpty()) {
-            const quint8 encoding = quint8(body[0]);
-            const qsizetype terminator = encoding <= 3 ? FindTerminator(body, 1, encoding) : -1;
-            if (terminator < 0) {
-                url = ID3v2DecodeText(body.sliced(1), 0);
-            } else {
-                descriptor = ID3v2DecodeText(body.sliced(1, terminator - 1), encoding);
-                url = ID3v2DecodeText(body.sliced(terminator + TerminatorLength(encoding)), 0);
-            }
-        }
-        m_userUrlTags.append(descriptor + u'=' + url);
+        readUserFrame(body, m_userUrlTags, true);
     } else if (ID3v2TagIsPicture(id)) {
         TID3v2Picture &picture = m_pictures.Add();
         picture.SetFlags(flags);
@@ -500,12 +478,34 @@ void TTagID3v2::readFrame(const QByteArray &id, QByteArrayView body, const TID3v
     }
 }
 
+// "TXXX" and "WXXX": encoding, description, terminator, then the value (text in the frame's
+// encoding, or a URL in the legacy code page).
+void TTagID3v2::readUserFrame(QByteArrayView body, ID3v2UserFrameList &frames, bool isUrl)
+{
+    if (body.isEmpty()) {
+        frames.append(QString(), QString());
+        return;
+    }
+    const quint8 encoding = quint8(body[0]);
+    const qsizetype terminator = encoding <= 3 ? FindTerminator(body, 1, encoding) : -1;
+    if (terminator < 0) {
+        // Without a terminator a text frame is all description, a URL frame all URL.
+        const QByteArrayView rest = isUrl || encoding <= 3 ? body.sliced(1) : body;
+        const QString whole = ID3v2DecodeFinalText(rest, isUrl ? 0 : encoding);
+        frames.append(isUrl ? QString() : whole, isUrl ? whole : QString());
+        return;
+    }
+    const QByteArrayView value = body.sliced(terminator + TerminatorLength(encoding));
+    frames.append(
+        ID3v2DecodeText(body.sliced(1, terminator - 1), encoding), ID3v2DecodeFinalText(value, isUrl ? 0 : encoding));
+}
+
 void TTagID3v2::readTextFrame(const QByteArray &id, QByteArrayView body)
 {
     QString text;
     if (!body.isEmpty()) {
         const quint8 encoding = quint8(body[0]);
-        text = encoding <= 3 ? ID3v2DecodeText(body.sliced(1), encoding) : ID3v2DecodeText(body, encoding);
+        text = encoding <= 3 ? ID3v2DecodeFinalText(body.sliced(1), encoding) : ID3v2DecodeFinalText(body, encoding);
     }
     m_stringTags.append(QString::fromLatin1(id) + u'=' + text);
     if (id == "TALB") {
@@ -591,7 +591,9 @@ quint32 TTagID3v2::GetTrackNo() const
 
 quint32 TTagID3v2::GetYear() const
 {
-    return wholeNumber(NameValueList::value(m_stringTags, u"TYER")).value_or(m_year);
+    if (const auto year = wholeNumber(NameValueList::value(m_stringTags, u"TYER")))
+        return *year;
+    return ID3v2TimestampYear(NameValueList::value(m_stringTags, u"TDRC")).value_or(m_year);
 }
 
 QString TTagID3v2::Language() const
@@ -629,7 +631,7 @@ void TTagID3v2::SetAlbum(const QString &value)
     const bool wasChanged = GetAlbum() != value;
     setFrameByRule(m_album, "TALB", value);
     if (wasChanged && m_version == id3v2Unknown)
-        m_version = id3v24;
+        changeVersion(id3v24);
 }
 
 void TTagID3v2::SetLanguage(const QString &value)
@@ -640,15 +642,19 @@ void TTagID3v2::SetLanguage(const QString &value)
 
 void TTagID3v2::SetYear(quint32 value)
 {
-    QString text = QString::number(value);
-    const QString current = NameValueList::value(m_stringTags, u"TYER");
-    if (current == text)
-        return;
-    AddChangeHistory(QStringLiteral("TYER"), current, text);
     m_year = value;
-    NameValueList::setValue(m_stringTags, QStringLiteral("TYER"), text);
-    m_changed = true;
-    m_tagExists = true;
+    if (m_version != id3v24) {
+        UpdateStringTag(QStringLiteral("TYER"), QString::number(value));
+        return;
+    }
+    // ID3v2.4 has no "TYER": the year is the start of the recording time, whose month and day
+    // only stay when they belong to that year.
+    const QString recorded = NameValueList::value(m_stringTags, u"TDRC");
+    const QString timestamp = ID3v2TimestampYear(recorded) == value ? recorded
+        : value == 0                                                ? QString()
+                     : QStringLiteral("%1").arg(value, 4, 10, QChar(u'0'));
+    UpdateStringTag(QStringLiteral("TDRC"), timestamp);
+    UpdateStringTag(QStringLiteral("TYER"), QString());
 }
 
 void TTagID3v2::SetGenre(quint8 value)
@@ -731,13 +737,35 @@ void TTagID3v2::SetTrackString(const QString &value)
     m_tagExists = true;
 }
 
-qsizetype TTagID3v2::updateLine(QStringList &lines, const QString &tag, const QString &value)
+namespace {
+
+QString valueIn(const QStringList &lines, const QString &name)
 {
-    const QString current = NameValueList::value(lines, tag);
+    return NameValueList::value(lines, name);
+}
+QString valueIn(const ID3v2UserFrameList &frames, const QString &description)
+{
+    return frames.value(description);
+}
+qsizetype setIn(QStringList &lines, const QString &name, const QString &value)
+{
+    return NameValueList::setValue(lines, name, value);
+}
+qsizetype setIn(ID3v2UserFrameList &frames, const QString &description, const QString &value)
+{
+    return frames.setValue(description, value);
+}
+
+} // namespace
+
+template <typename List>
+qsizetype TTagID3v2::updateEntry(List &list, const QString &tag, const QString &value)
+{
+    const QString current = valueIn(list, tag);
     if (current == value)
         return -1;
     AddChangeHistory(tag, current, value);
-    const qsizetype index = NameValueList::setValue(lines, tag, value);
+    const qsizetype index = setIn(list, tag, value);
     m_changed = true;
     m_tagExists = true;
     return index;
@@ -745,22 +773,22 @@ qsizetype TTagID3v2::updateLine(QStringList &lines, const QString &tag, const QS
 
 qsizetype TTagID3v2::UpdateStringTag(const QString &tag, const QString &value)
 {
-    return updateLine(m_stringTags, tag, value);
+    return updateEntry(m_stringTags, tag, value);
 }
 
 qsizetype TTagID3v2::UpdateURLTag(const QString &tag, const QString &value)
 {
-    return updateLine(m_urlTags, tag, value);
+    return updateEntry(m_urlTags, tag, value);
 }
 
 qsizetype TTagID3v2::UpdateUserStringTag(const QString &tag, const QString &value)
 {
-    return updateLine(m_userStringTags, tag, value);
+    return updateEntry(m_userStringTags, tag, value);
 }
 
 qsizetype TTagID3v2::UpdateUserURLTag(const QString &tag, const QString &value)
 {
-    return updateLine(m_userUrlTags, tag, value);
+    return updateEntry(m_userUrlTags, tag, value);
 }
 
 void TTagID3v2::AddPictureFromFile(
@@ -779,8 +807,43 @@ void TTagID3v2::AutoChangeTagToPreferredVersion(TTagID3v2Version version)
 {
     if (version == m_version)
         return;
-    m_version = version;
+    changeVersion(version);
     m_changed = true;
+}
+
+void TTagID3v2::changeVersion(TTagID3v2Version version)
+{
+    const bool toV24 = version == id3v24;
+    m_version = version;
+    auto value = [this](const char *frame) { return NameValueList::value(m_stringTags, QString::fromLatin1(frame)); };
+    auto set = [this](const char *frame, const QString &text) {
+        NameValueList::setValue(m_stringTags, QString::fromLatin1(frame), text);
+    };
+    // A date that is already in the new form, or that does not convert, stays as it is.
+    if (toV24) {
+        if (!value("TDRC").isEmpty())
+            return;
+        const auto converted = ID3v2DateToV24({value("TYER"), value("TDAT"), value("TIME")});
+        if (!converted)
+            return;
+        set("TDRC", converted->timestamp);
+        set("TYER", QString());
+        if (converted->usesDate)
+            set("TDAT", QString());
+        if (converted->usesTime)
+            set("TIME", QString());
+        return;
+    }
+    const auto converted = ID3v2DateToV23(value("TDRC"));
+    if (!converted)
+        return;
+    set("TDRC", QString());
+    if (value("TYER").isEmpty())
+        set("TYER", converted->year);
+    if (value("TDAT").isEmpty())
+        set("TDAT", converted->date);
+    if (value("TIME").isEmpty())
+        set("TIME", converted->time);
 }
 
 void TTagID3v2::ToDebugLines(QStringList &lines) const
@@ -796,21 +859,25 @@ void TTagID3v2::WriteToConsole(QTextStream &out, int width) const
 {
     auto pairs = [](const QStringList &lines, QString (*describe)(const QString &)) {
         QList<std::pair<QString, QString>> values;
-        for (const QString &line : lines) {
-            const QString name = NameValueList::nameOf(line);
-            values.append({describe ? describe(name) : name, NameValueList::valueOf(line)});
-        }
+        for (const QString &line : lines)
+            values.append({describe(NameValueList::nameOf(line)), NameValueList::valueOf(line)});
+        return values;
+    };
+    auto userPairs = [](const ID3v2UserFrameList &frames) {
+        QList<std::pair<QString, QString>> values;
+        for (const ID3v2UserFrame &frame : frames)
+            values.append({frame.description, frame.value});
         return values;
     };
     const QString description = GetTagDescription();
     WriteConsoleBlock(
         out, width, description + QStringLiteral(" Strings"), pairs(m_stringTags, ID3v2StringDescription));
     if (!m_userStringTags.isEmpty())
-        WriteConsoleBlock(out, width, description + QStringLiteral(" User Strings"), pairs(m_userStringTags, nullptr));
+        WriteConsoleBlock(out, width, description + QStringLiteral(" User Strings"), userPairs(m_userStringTags));
     if (!m_urlTags.isEmpty())
         WriteConsoleBlock(out, width, description + QStringLiteral(" URLs"), pairs(m_urlTags, ID3v2URLDescription));
     if (!m_userUrlTags.isEmpty())
-        WriteConsoleBlock(out, width, description + QStringLiteral(" User URLs"), pairs(m_userUrlTags, nullptr));
+        WriteConsoleBlock(out, width, description + QStringLiteral(" User URLs"), userPairs(m_userUrlTags));
 }
 
 // Writing lives in TagID3v2Writer.cpp.

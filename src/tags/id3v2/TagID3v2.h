@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ID3v2Entries.h"
+#include "ID3v2UserFrames.h"
 #include "tags/TagBase.h"
 #include "tags/mpeg/MpegStreamInfo.h"
 
@@ -35,10 +36,10 @@ public:
     const QStringList &StringTags() const { return m_stringTags; }
     QStringList &URLTags() { return m_urlTags; }
     const QStringList &URLTags() const { return m_urlTags; }
-    QStringList &UserStringTags() { return m_userStringTags; }
-    const QStringList &UserStringTags() const { return m_userStringTags; }
-    QStringList &UserURLTags() { return m_userUrlTags; }
-    const QStringList &UserURLTags() const { return m_userUrlTags; }
+    ID3v2UserFrameList &UserStringTags() { return m_userStringTags; }
+    const ID3v2UserFrameList &UserStringTags() const { return m_userStringTags; }
+    ID3v2UserFrameList &UserURLTags() { return m_userUrlTags; }
+    const ID3v2UserFrameList &UserURLTags() const { return m_userUrlTags; }
     TID3v2TextList &Comments() { return m_comments; }
     const TID3v2TextList &Comments() const { return m_comments; }
     TID3v2TextList &UnsyncLyrics() { return m_unsyncLyrics; }
@@ -73,6 +74,7 @@ public:
     quint32 GetTrackCount() const override;
     quint32 GetTrackNo() const override;
     QString GetTrackString() const override;
+    // The year of "TYER", else of the first four digits of "TDRC" (the ID3v2.4 recording time).
     quint32 GetYear() const override;
 
     void SetAlbum(const QString &value) override;
@@ -83,13 +85,15 @@ public:
     void SetTrackCount(quint32 value) override;
     void SetTrackNo(quint32 value) override;
     void SetTrackString(const QString &value) override;
+    // "TDRC" in an ID3v2.4 tag (kept when it is a fuller date of the same year), else "TYER".
     void SetYear(quint32 value) override;
 
     QString Language() const;
     void SetLanguage(const QString &value);
 
-    // Set a frame's value by name (the empty value deletes it). -1 when nothing changed or the
-    // line was deleted, else the line's index. Each change is recorded in ChangeHistory.
+    // Set a frame's value by name, or a user frame's value by description (the empty value deletes
+    // it). -1 when nothing changed or the frame was deleted, else the frame's index. Each change is
+    // recorded in ChangeHistory.
     qsizetype UpdateStringTag(const QString &tag, const QString &value);
     qsizetype UpdateURLTag(const QString &tag, const QString &value);
     qsizetype UpdateUserStringTag(const QString &tag, const QString &value);
@@ -97,6 +101,8 @@ public:
 
     void AddPictureFromFile(
         quint8 pictureType, const QString &mimeType, const QString &description, const QString &fileName);
+    // Changing between ID3v2.3 and ID3v2.4 also moves the date: "TYER", "TDAT" and "TIME" become
+    // "TDRC" and back.
     void AutoChangeTagToPreferredVersion(TTagID3v2Version version);
 
     // Automatic corrections that see every frame (bodies with the other corrections).
@@ -167,17 +173,20 @@ private:
         qint64 bodyOffset);
     void keepUnknown(const QByteArray &id, QByteArrayView body, const TID3v2FrameFlags &flags);
     void readTextFrame(const QByteArray &id, QByteArrayView body);
+    void readUserFrame(QByteArrayView body, ID3v2UserFrameList &frames, bool isUrl);
     void applyGenreAfterRead();
     bool rewriteFile(QFile &original, const QByteArray &tag, qint64 oldExtent);
-    qsizetype updateLine(QStringList &lines, const QString &tag, const QString &value);
+    template <typename List>
+    qsizetype updateEntry(List &list, const QString &tag, const QString &value);
+    void changeVersion(TTagID3v2Version version);
     void setFrameByRule(QString &field, const char *frame, const QString &value);
     QString trackText(quint32 number, quint32 count) const;
 
     TTagID3v2Version m_version = id3v2Unknown;
     QStringList m_stringTags;
     QStringList m_urlTags;
-    QStringList m_userStringTags;
-    QStringList m_userUrlTags;
+    ID3v2UserFrameList m_userStringTags;
+    ID3v2UserFrameList m_userUrlTags;
     quint32 m_tagOffset = 0;
     quint32 m_tagSize = 0;
     quint32 m_id3TrackCount = 0;

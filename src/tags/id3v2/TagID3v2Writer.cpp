@@ -156,10 +156,10 @@ QByteArray TTagID3v2::BuildTag(QString *error)
             AppendID3v2Frame(
                 out, name.toLatin1(), QByteArray(1, char(encoding)) + ID3v2EncodeText(value, encoding, true), major);
         }
-        for (const QString &line : m_userStringTags) {
+        for (const ID3v2UserFrame &frame : m_userStringTags) {
             AppendID3v2Frame(out, "TXXX",
-                QByteArray(1, char(encoding)) + ID3v2EncodeText(NameValueList::nameOf(line), encoding, true)
-                    + terminator + ID3v2EncodeText(NameValueList::valueOf(line), encoding, true),
+                QByteArray(1, char(encoding)) + ID3v2EncodeText(frame.description, encoding, true) + terminator
+                    + ID3v2EncodeText(frame.value, encoding, true),
                 major);
         }
         for (const QString &line : m_urlTags) {
@@ -167,10 +167,10 @@ QByteArray TTagID3v2::BuildTag(QString *error)
             if (name.size() == 4)
                 AppendID3v2Frame(out, name.toLatin1(), CodePage::toLegacy(NameValueList::valueOf(line)), major);
         }
-        for (const QString &line : m_userUrlTags) {
+        for (const ID3v2UserFrame &frame : m_userUrlTags) {
             AppendID3v2Frame(out, "WXXX",
-                QByteArray(1, char(encoding)) + ID3v2EncodeText(NameValueList::nameOf(line), encoding, true)
-                    + terminator + CodePage::toLegacy(NameValueList::valueOf(line)),
+                QByteArray(1, char(encoding)) + ID3v2EncodeText(frame.description, encoding, true) + terminator
+                    + CodePage::toLegacy(frame.value),
                 major);
         }
         for (const auto &lyrics : m_unsyncLyrics)

@@ -33,7 +33,7 @@ QString url(const TTagID3v2 &tag, const char16_t *name)
 
 QString userURL(const TTagID3v2 &tag, const char16_t *name)
 {
-    return NameValueList::value(tag.UserURLTags(), QStringView(name));
+    return tag.UserURLTags().value(QStringView(name));
 }
 
 TEST(ID3v2FirstCharUp, RaisesEveryTextFrameButCodesAndNames)
@@ -49,7 +49,7 @@ TEST(ID3v2FirstCharUp, RaisesEveryTextFrameButCodesAndNames)
         QStringLiteral("TLAN=eng"),
         QStringLiteral("TOFN=01 song.mp3"),
     };
-    tag.UserStringTags() = QStringList {QStringLiteral("note=lower")};
+    tag.UserStringTags() = {{QStringLiteral("note"), QStringLiteral("lower")}};
     tag.AutoCorrectFirstCharUp();
     EXPECT_EQ(frame(tag, u"TCON"), QStringLiteral("Rock"));
     EXPECT_EQ(tag.GetGenre(), 17);
@@ -60,7 +60,7 @@ TEST(ID3v2FirstCharUp, RaisesEveryTextFrameButCodesAndNames)
     EXPECT_EQ(frame(tag, u"TPUB"), QStringLiteral("Label"));
     EXPECT_EQ(frame(tag, u"TLAN"), QStringLiteral("eng"));
     EXPECT_EQ(frame(tag, u"TOFN"), QStringLiteral("01 song.mp3"));
-    EXPECT_EQ(tag.UserStringTags(), QStringList {QStringLiteral("note=lower")});
+    EXPECT_EQ(tag.UserStringTags(), (ID3v2UserFrameList {{QStringLiteral("note"), QStringLiteral("lower")}}));
     EXPECT_TRUE(tag.ChangeHistory().contains(QStringLiteral("TPUB=label=>Label")));
     EXPECT_TRUE(tag.Changed());
 }
@@ -109,9 +109,9 @@ TEST(ID3v2RemoveUnwantedText, RemovesWholeValuesFromEveryList)
     TTagID3v2 tag;
     const QString junk = QStringLiteral("www.example.com");
     tag.StringTags() = QStringList {QStringLiteral("TPE1=") + junk, QStringLiteral("TIT2=Song at ") + junk};
-    tag.UserStringTags() = QStringList {QStringLiteral("a=") + junk, QStringLiteral("b=") + junk};
+    tag.UserStringTags() = {{QStringLiteral("a"), junk}, {QStringLiteral("b"), junk}};
     tag.URLTags() = QStringList {QStringLiteral("WOAR=") + junk};
-    tag.UserURLTags() = QStringList {QStringLiteral("site=Www.example.com")};
+    tag.UserURLTags() = {{QStringLiteral("site"), QStringLiteral("Www.example.com")}};
     tag.AutoRemoveUnwantedText({junk});
     EXPECT_EQ(tag.StringTags(), QStringList {QStringLiteral("TIT2=Song at ") + junk});
     EXPECT_TRUE(tag.UserStringTags().isEmpty());
@@ -361,13 +361,14 @@ TEST(ID3v2SmallRules, TaggingTimeUrlsEncoderAndOriginalName)
 
     tag.URLTags() = QStringList {QStringLiteral("WOAR=www.example.com"), QStringLiteral("WPUB=www.example.com/label"),
         QStringLiteral("WOAF=http://www.example.com"), QStringLiteral("WCOM=WWW.example.com")};
-    tag.UserURLTags() = QStringList {QStringLiteral("Shop=www.shop.example")};
+    tag.UserURLTags() = {{QStringLiteral("Shop"), QStringLiteral("www.shop.example")}};
     tag.AutoCorrectURLs();
     EXPECT_EQ(tag.URLTags(),
         (QStringList {QStringLiteral("WOAR=http://www.example.com/"),
             QStringLiteral("WPUB=http://www.example.com/label"), QStringLiteral("WOAF=http://www.example.com"),
             QStringLiteral("WCOM=WWW.example.com")}));
-    EXPECT_EQ(tag.UserURLTags(), QStringList {QStringLiteral("Shop=http://www.shop.example/")});
+    EXPECT_EQ(
+        tag.UserURLTags(), (ID3v2UserFrameList {{QStringLiteral("Shop"), QStringLiteral("http://www.shop.example/")}}));
     EXPECT_EQ(tag.ChangeHistory().first(), QStringLiteral("Shop=www.shop.example=>http://www.shop.example/"));
 
     const QStringList programs = {QStringLiteral("Exact Audio Copy"), QString(), QStringLiteral("Lame")};
@@ -544,7 +545,8 @@ TEST_F(CoverArt, SecondRunChangesOnlyTheTaggingTime)
         return l;
     }();
     const QStringList strings = id3v2.StringTags();
-    const QStringList urls = id3v2.URLTags() + id3v2.UserURLTags();
+    const QStringList urls = id3v2.URLTags();
+    const ID3v2UserFrameList userUrls = id3v2.UserURLTags();
     const qsizetype history = id3v2.ChangeHistory().size();
     id3v1.SetChanged(false);
     id3v2.SetChanged(false);
@@ -556,7 +558,8 @@ TEST_F(CoverArt, SecondRunChangesOnlyTheTaggingTime)
     EXPECT_EQ(v1After, v1Lines);
     EXPECT_FALSE(id3v2.Changed()); // nothing changed, so the tagging time is not renewed either
     EXPECT_EQ(id3v2.StringTags(), strings);
-    EXPECT_EQ(id3v2.URLTags() + id3v2.UserURLTags(), urls);
+    EXPECT_EQ(id3v2.URLTags(), urls);
+    EXPECT_EQ(id3v2.UserURLTags(), userUrls);
     EXPECT_EQ(id3v2.ChangeHistory().size(), history);
     EXPECT_EQ(id3v2.Pictures().Count(), 2);
 

@@ -473,6 +473,28 @@ TEST_F(TaggedFileListTest, CommonID3v2Fields)
     EXPECT_TRUE(values.isEmpty());
 }
 
+// User frames are matched by their whole description, "=" included.
+TEST_F(TaggedFileListTest, CommonID3v2UserFrames)
+{
+    const QByteArray shared("key=part\0value", 14);
+    make(QStringLiteral("1.mp3"),
+        id3v23Tag({{"TXXX", shared}, {"TXXX", QByteArray("key\0part=value", 14)},
+            {"WXXX", QByteArray("\0lnk=1\0http://a.example/", 25)}})
+            + mpegFrames());
+    make(QStringLiteral("2.mp3"),
+        id3v23Tag({{"TXXX", QByteArray("KEY\0other", 10)}, {"TXXX", shared},
+            {"WXXX", QByteArray("\0lnk=1\0http://a.example/", 25)}})
+            + mpegFrames());
+    m_list.LoadFromPath(m_dir.path());
+    ID3v2UserFrameList values;
+    m_list.GetID3v2Fields(qdcID3v2UserStrings, values, 0, false);
+    EXPECT_EQ(values, (ID3v2UserFrameList {{"key=part", "value"}}));
+    m_list.GetID3v2Fields(qdcID3v2UserURLs, values, 0, false);
+    EXPECT_EQ(values, (ID3v2UserFrameList {{"lnk=1", "http://a.example/"}}));
+    m_list.GetID3v2Fields(qdcID3v2Strings, values, 0, false);
+    EXPECT_TRUE(values.isEmpty());
+}
+
 TEST_F(TaggedFileListTest, SettingsRoundTripThroughTheRegistry)
 {
     const QString key = QStringLiteral("Software\\OrlentaTest\\OpenAutomation");

@@ -1,16 +1,17 @@
 #include "MutagenOracle.h"
-// Saves every corpus MP3 whose ID3v2.3/2.4 tag Orlenta reads, unchanged, as ID3v2.3 and as
-// ID3v2.4, and checks the copies: Orlenta reads the same frames, mutagen reads the same values,
-// and everything after the old tag is byte-identical.
+// Saves every corpus MP3 whose ID3v2.3/2.4 tag Orlenta reads, unchanged, in its own version and
+// in the other one, and asks mutagen to read every frame of the original and of the copy: the
+// frames must be the same (after the date frames' move when the version changes), and everything
+// after the old tag must be byte-identical.
 #include "common/TestSupport.h"
 #include "platform/NameValueList.h"
+#include "tags/id3v2/ID3v2Dates.h"
 #include "tags/id3v2/TagID3v2.h"
 
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
-#include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,34 +19,143 @@
 
 namespace {
 
-QStringList withSortedGenre(QStringList lines)
+struct SavedCopy
 {
-    for (QString &line : lines) {
-        if (NameValueList::nameOf(line) == u"TCON") {
-            QStringList parts = NameValueList::valueOf(line).split(u';');
-            parts.sort();
-            line = QStringLiteral("TCON=") + parts.join(u';');
+    QString original;
+    QString copy;
+    int fromVersion = 0;
+    int toVersion = 0;
+    std::string name;
+    QStringList emptyFrames; // identifiers of the frames read with no content at all
+};
+
+// Frames of size 0, which the ID3v2 standard does not allow, read as empty values; a save
+// writes them as frames of one empty text, which mutagen reads where it skipped the originals.
+QStringList emptyFramesOf(const TTagID3v2 &tag)
+{
+    QStringList ids;
+    for (const QString &line : tag.StringTags())
+        if (NameValueList::valueOf(line).isEmpty())
+            ids.append(NameValueList::nameOf(line));
+    for (const auto &[id, frames] : {std::pair {"TXXX", &tag.UserStringTags()}, {"WXXX", &tag.UserURLTags()}})
+        for (const ID3v2UserFrame &frame : *frames)
+            if (frame.description.isEmpty() && frame.value.isEmpty())
+                ids.append(QLatin1StringView(id));
+    return ids;
+}
+
+QString firstText(const QJsonObject &frame)
+{
+    return frame.value("text").toArray().at(0).toString();
+}
+
+// The frames of one identifier (mutagen's dump has one object per frame).
+QJsonArray framesOf(const QJsonArray &frames, const QString &id)
+{
+    QJsonArray found;
+    for (const QJsonValue &frame : frames)
+        if (frame[QStringLiteral("id")].toString() == id)
+            found.append(frame);
+    return found;
+}
+
+void removeFrames(QJsonArray &frames, const QString &id)
+{
+    for (qsizetype i = frames.size() - 1; i >= 0; --i)
+        if (frames[i][QStringLiteral("id")].toString() == id)
+            frames.removeAt(i);
+}
+
+// Inserted after the last frame whose identifier sorts before it, as the dump groups them.
+void addTextFrame(QJsonArray &frames, const QString &id, const QString &text)
+{
+    qsizetype at = 0;
+    while (at < frames.size() && frames[at][QStringLiteral("id")].toString() <= id)
+        ++at;
+    frames.insert(at, QJsonObject {{"id", id}, {"text", QJsonArray {text}}});
+}
+
+// What a change of version does to the frames: ID3v2.4 keeps the date in "TDRC", ID3v2.3 in
+// "TYER", "TDAT" and "TIME". A date that does not convert stays in the frames it was in.
+QJsonArray afterVersionChange(QJsonArray frames, int toVersion)
+{
+    const QJsonArray recorded = framesOf(frames, QStringLiteral("TDRC"));
+    if (toVersion == 4) {
+        const QJsonArray year = framesOf(frames, QStringLiteral("TYER"));
+        if (!recorded.isEmpty() || year.isEmpty())
+            return frames;
+        const QJsonArray date = framesOf(frames, QStringLiteral("TDAT"));
+        const QJsonArray time = framesOf(frames, QStringLiteral("TIME"));
+        const auto converted
+            = ID3v2DateToV24({firstText(year[0].toObject()), date.isEmpty() ? QString() : firstText(date[0].toObject()),
+                time.isEmpty() ? QString() : firstText(time[0].toObject())});
+        if (!converted)
+            return frames;
+        removeFrames(frames, QStringLiteral("TYER"));
+        if (converted->usesDate)
+            removeFrames(frames, QStringLiteral("TDAT"));
+        if (converted->usesTime)
+            removeFrames(frames, QStringLiteral("TIME"));
+        addTextFrame(frames, QStringLiteral("TDRC"), converted->timestamp);
+        return frames;
+    }
+    if (recorded.isEmpty())
+        return frames;
+    const auto converted = ID3v2DateToV23(firstText(recorded[0].toObject()));
+    if (!converted)
+        return frames;
+    removeFrames(frames, QStringLiteral("TDRC"));
+    const std::pair<const char *, QString> parts[]
+        = {{"TYER", converted->year}, {"TDAT", converted->date}, {"TIME", converted->time}};
+    for (const auto &[id, text] : parts)
+        if (!text.isEmpty() && framesOf(frames, QLatin1StringView(id)).isEmpty())
+            addTextFrame(frames, QLatin1StringView(id), text);
+    return frames;
+}
+
+bool hasNoContent(const QJsonObject &frame)
+{
+    for (const QString &key : frame.keys()) {
+        const QJsonValue value = frame.value(key);
+        if (key == u"id")
+            continue;
+        if (value.isArray() ? !value.toArray().isEmpty() && value.toArray() != QJsonArray {QString()}
+                            : !value.toString().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+// Leaves out the empty frames a save wrote for frames of size 0 (see emptyFramesOf).
+QJsonArray withoutEmptyFramesFor(QJsonArray frames, const QJsonArray &before, const QStringList &emptyIds)
+{
+    for (const QString &id : emptyIds) {
+        qsizetype extra = framesOf(frames, id).size() - framesOf(before, id).size();
+        for (qsizetype i = frames.size() - 1; i >= 0 && extra > 0; --i) {
+            if (frames[i][QStringLiteral("id")].toString() == id && hasNoContent(frames[i].toObject())) {
+                frames.removeAt(i);
+                --extra;
+            }
         }
     }
-    return lines;
+    return frames;
 }
 
-QStringList pictureHashes(const TTagID3v2 &tag)
+std::string show(const QJsonArray &frames)
 {
-    QStringList hashes;
-    for (const auto &picture : tag.Pictures())
-        hashes.append(
-            QString::fromLatin1(QCryptographicHash::hash(picture->PictureData(), QCryptographicHash::Sha256).toHex()));
-    return hashes;
+    QString text;
+    for (const QJsonValue &frame : frames)
+        text += QString::fromUtf8(QJsonDocument(frame.toObject()).toJson(QJsonDocument::Compact)) + u'\n';
+    return text.toStdString();
 }
 
-TEST(CorpusRoundTrip, SavedCopiesReadTheSame)
+TEST(CorpusRoundTrip, MutagenReadsEveryFrameTheSameAfterASave)
 {
     if (!TestSupport::corpusDir())
         GTEST_SKIP() << "the shared corpus is not there";
     QTemporaryDir dir;
-    QStringList copies;
-    int saved = 0;
+    std::vector<SavedCopy> saved;
+    QStringList toRead;
     for (const QString &path : TestSupport::corpusFiles()) {
         if (!path.endsWith(".mp3", Qt::CaseInsensitive))
             continue;
@@ -54,76 +164,64 @@ TEST(CorpusRoundTrip, SavedCopiesReadTheSame)
             continue;
         const QByteArray bytes = TestSupport::readFile(path);
         const qint64 oldExtent = 10 + qint64(original.TagSize()) + (original.HeaderFooter() ? 10 : 0);
-        for (TTagID3v2Version version : {id3v23, id3v24}) {
-            const QString copy = dir.filePath(QStringLiteral("%1-v%2.mp3").arg(copies.size()).arg(int(version) + 1));
-            TestSupport::writeFile(copy, bytes);
+        toRead.append(path);
+        for (TTagID3v2Version version :
+            {original.ID3v2Version(), original.ID3v2Version() == id3v23 ? id3v24 : id3v23}) {
+            SavedCopy entry {path, dir.filePath(QStringLiteral("%1.mp3").arg(saved.size())), original.MajorVersion(),
+                version == id3v23 ? 3 : 4, {}, emptyFramesOf(original)};
+            entry.name = QStringLiteral("%1 (ID3v2.%2) saved as ID3v2.%3")
+                             .arg(QFileInfo(path).fileName())
+                             .arg(entry.fromVersion)
+                             .arg(entry.toVersion)
+                             .toStdString();
+            TestSupport::writeFile(entry.copy, bytes);
             TTagID3v2 tag;
-            ASSERT_TRUE(tag.LoadFromFile(copy));
+            ASSERT_TRUE(tag.LoadFromFile(entry.copy));
             tag.AutoChangeTagToPreferredVersion(version);
             tag.SetChanged(true);
-            const std::string name
-                = QFileInfo(path).fileName().toStdString() + (version == id3v23 ? " as 2.3" : " as 2.4");
-            ASSERT_TRUE(tag.SaveToFile(copy)) << name << ": " << tag.LastError().toStdString();
-            ++saved;
+            ASSERT_TRUE(tag.SaveToFile(entry.copy)) << entry.name << ": " << tag.LastError().toStdString();
             TTagID3v2 back;
-            ASSERT_TRUE(back.LoadFromFile(copy)) << name;
-            EXPECT_EQ(withSortedGenre(back.StringTags()), withSortedGenre(original.StringTags())) << name;
-            // An empty TXXX body reads as an empty line; written back it has an empty name and value.
-            QStringList userStrings = original.UserStringTags();
-            for (QString &userLine : userStrings)
-                if (userLine.isEmpty())
-                    userLine = QStringLiteral("=");
-            EXPECT_EQ(back.UserStringTags(), userStrings) << name;
-            EXPECT_EQ(back.URLTags(), original.URLTags()) << name;
-            EXPECT_EQ(back.UserURLTags(), original.UserURLTags()) << name;
-            EXPECT_EQ(back.Comments().Count(), original.Comments().Count()) << name;
-            EXPECT_EQ(back.UnknownData().Count(), original.UnknownData().Count()) << name;
-            EXPECT_EQ(pictureHashes(back), pictureHashes(original)) << name;
-            const QByteArray now = TestSupport::readFile(copy);
-            EXPECT_TRUE(now.mid(10 + back.TagSize()) == bytes.mid(oldExtent)) << name << ": bytes after the tag differ";
-            copies.append(copy);
+            ASSERT_TRUE(back.LoadFromFile(entry.copy)) << entry.name;
+            EXPECT_EQ(back.MajorVersion(), entry.toVersion) << entry.name;
+            const QByteArray now = TestSupport::readFile(entry.copy);
+            EXPECT_TRUE(now.mid(10 + back.TagSize()) == bytes.mid(oldExtent)) << entry.name << ": bytes after the tag";
+            toRead.append(entry.copy);
+            saved.push_back(entry);
         }
     }
-    EXPECT_GT(saved, 20);
+    EXPECT_GT(saved.size(), 20u);
 
-    // mutagen reads the copies with the values Orlenta wrote.
-    const MutagenOracle::Dump dump = MutagenOracle::Run(copies);
+    const MutagenOracle::Dump dump = MutagenOracle::Run(toRead);
     if (!dump.available)
         GTEST_SKIP() << "python3-mutagen is not installed: the saved copies were not checked with mutagen";
     ASSERT_EQ(dump.status, 0) << dump.errors.toStdString();
-    for (const QJsonObject &entry : dump.entries) {
-        const QString copy = entry.value("file").toString();
-        const std::string name = QFileInfo(copy).fileName().toStdString();
-        TTagID3v2 ours;
-        ASSERT_TRUE(ours.LoadFromFile(copy));
-        const QJsonObject id3 = entry.value("id3").toObject();
-        ASSERT_FALSE(id3.isEmpty()) << name << ": mutagen cannot read the saved tag";
-        for (const QJsonValue &value : id3.value("text").toArray()) {
-            const QString id = value[0].toString();
-            QStringList values;
-            for (const QString &ourLine : ours.StringTags())
-                if (NameValueList::nameOf(ourLine) == id)
-                    values.append(id == u"TCON" ? GenreStoredForm(NameValueList::valueOf(ourLine), ours.MajorVersion())
-                                                : NameValueList::valueOf(ourLine));
-            EXPECT_EQ(values.join(QChar(0)), MutagenOracle::TrimmedControl(value[1].toString()))
-                << name << " " << id.toStdString();
+    QHash<QString, QJsonObject> tags;
+    for (const QJsonObject &entry : dump.entries)
+        tags.insert(entry.value("file").toString(), entry.value("id3").toObject());
+
+    int compared = 0;
+    QStringList unread;
+    for (const SavedCopy &entry : saved) {
+        const QJsonObject before = tags.value(entry.original);
+        const QJsonObject after = tags.value(entry.copy);
+        ASSERT_FALSE(after.isEmpty()) << entry.name << ": mutagen cannot read the saved tag";
+        if (before.isEmpty()) {
+            unread.append(QString::fromStdString(entry.name)); // nothing to compare with
+            continue;
         }
-        for (const QJsonValue &value : id3.value("txxx").toArray())
-            EXPECT_EQ(NameValueList::value(ours.UserStringTags(), value[0].toString()),
-                MutagenOracle::TrimmedControl(value[1].toString()))
-                << name;
-        const QJsonArray comments = id3.value("comm").toArray();
-        EXPECT_EQ(comments.size(), ours.Comments().Count()) << name;
-        for (qsizetype i = 0; i < std::min<qsizetype>(comments.size(), ours.Comments().Count()); ++i)
-            EXPECT_EQ(MutagenOracle::TrimmedControl(comments[i][2].toString()), ours.Comments().Items(i).Text())
-                << name;
-        const QJsonArray lyrics = id3.value("uslt").toArray();
-        EXPECT_EQ(lyrics.size(), ours.UnsyncLyrics().Count()) << name;
-        QStringList hashes;
-        for (const QJsonValue &hash : id3.value("apic").toArray())
-            hashes.append(hash.toString());
-        EXPECT_EQ(hashes, pictureHashes(ours)) << name;
+        ++compared;
+        EXPECT_EQ(after.value("version").toArray().at(1).toInt(), entry.toVersion) << entry.name;
+        QJsonArray expected = before.value("frames").toArray();
+        if (entry.toVersion != entry.fromVersion)
+            expected = afterVersionChange(expected, entry.toVersion);
+        const QJsonArray actual = withoutEmptyFramesFor(after.value("frames").toArray(), expected, entry.emptyFrames);
+        EXPECT_TRUE(actual == expected) << entry.name << "\nmutagen read before the save:\n"
+                                        << show(expected) << "and after it:\n"
+                                        << show(actual);
     }
+    std::printf("compared %d saved copies with their originals; mutagen reads no tag in: %s\n", compared,
+        qPrintable(unread.join(QStringLiteral(", "))));
+    EXPECT_GT(compared, 20);
 }
 
 } // namespace

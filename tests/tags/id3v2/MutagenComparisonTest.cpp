@@ -25,6 +25,13 @@ void PrintTo(const QStringList &list, std::ostream *out)
 {
     *out << '[' << list.join(QStringLiteral("; ")).toStdString() << ']';
 }
+void PrintTo(const ID3v2UserFrameList &frames, std::ostream *out)
+{
+    *out << '[';
+    for (const ID3v2UserFrame &frame : frames)
+        *out << '"' << frame.description.toStdString() << "\" = \"" << frame.value.toStdString() << "\"; ";
+    *out << ']';
+}
 
 namespace {
 
@@ -58,9 +65,9 @@ TEST(MutagenComparison, CorpusAgrees)
         if (!id3.isEmpty() && read) {
             ++comparedTags;
             // mutagen merges repeated text frames into one value list; the model keeps a line each.
+            // Text is compared exactly: white space and separators are part of a value.
             for (const QJsonValue &value : id3.value("text").toArray()) {
                 const QString id = value[0].toString();
-                const QString expected = MutagenOracle::TrimmedControl(value[1].toString());
                 QStringList ours;
                 if (id == u"TCON") {
                     ours.append(tag.StoredGenreAsRead());
@@ -69,13 +76,26 @@ TEST(MutagenComparison, CorpusAgrees)
                         if (NameValueList::nameOf(line) == id)
                             ours.append(NameValueList::valueOf(line));
                 }
-                EXPECT_EQ(ours.join(QChar(0)), expected) << name << " " << id.toStdString();
+                EXPECT_EQ(ours.join(QChar(0)), value[1].toString()) << name << " " << id.toStdString();
             }
-            for (const QJsonValue &value : id3.value("txxx").toArray()) {
-                const QString descriptor = MutagenOracle::TrimmedControl(value[0].toString());
-                EXPECT_EQ(NameValueList::value(tag.UserStringTags(), descriptor),
-                    MutagenOracle::TrimmedControl(value[1].toString()))
-                    << name << " TXXX " << descriptor.toStdString();
+            QStringList ourUrls;
+            for (const QString &line : tag.URLTags())
+                ourUrls.append(line);
+            QStringList theirUrls;
+            for (const QJsonValue &value : id3.value("url").toArray())
+                theirUrls.append(value[0].toString() + u'=' + value[1].toString());
+            EXPECT_EQ(ourUrls, theirUrls) << name;
+            for (const auto &[key, frames] :
+                {std::pair {"txxx", &tag.UserStringTags()}, {"wxxx", &tag.UserURLTags()}}) {
+                // mutagen skips frames of size 0, which the model reads as empty frames.
+                ID3v2UserFrameList ours = *frames;
+                for (qsizetype i = ours.size() - 1; i >= 0; --i)
+                    if (ours.at(i) == ID3v2UserFrame {})
+                        ours.removeAt(i);
+                ID3v2UserFrameList theirs;
+                for (const QJsonValue &value : id3.value(QLatin1StringView(key)).toArray())
+                    theirs.append(value[0].toString(), value[1].toString());
+                EXPECT_EQ(ours, theirs) << name << " " << key;
             }
             // mutagen drops a comment whose empty text lacks its terminator; the model keeps it.
             QStringList ourComments;
@@ -84,17 +104,15 @@ TEST(MutagenComparison, CorpusAgrees)
                     ourComments.append(comment->ContentDescriptor() + u'|' + comment->Text());
             QStringList theirComments;
             for (const QJsonValue &value : id3.value("comm").toArray())
-                if (!MutagenOracle::TrimmedControl(value[2].toString()).isEmpty())
-                    theirComments.append(MutagenOracle::TrimmedControl(value[1].toString()) + u'|'
-                        + MutagenOracle::TrimmedControl(value[2].toString()));
+                if (!value[2].toString().isEmpty())
+                    theirComments.append(value[1].toString() + u'|' + value[2].toString());
             EXPECT_EQ(ourComments, theirComments) << name;
             QStringList ourLyrics;
             for (const auto &lyrics : tag.UnsyncLyrics())
                 ourLyrics.append(lyrics->ContentDescriptor() + u'|' + lyrics->Text());
             QStringList theirLyrics;
             for (const QJsonValue &value : id3.value("uslt").toArray())
-                theirLyrics.append(MutagenOracle::TrimmedControl(value[1].toString()) + u'|'
-                    + MutagenOracle::TrimmedControl(value[2].toString()));
+                theirLyrics.append(value[1].toString() + u'|' + value[2].toString());
             EXPECT_EQ(ourLyrics, theirLyrics) << name;
             const QJsonArray pictures = id3.value("apic").toArray();
             ASSERT_EQ(tag.Pictures().Count(), pictures.size()) << name;

@@ -21,13 +21,4 @@ Dump Run(const QStringList &files)
     return dump;
 }
 
-QString TrimmedControl(QString text)
-{
-    while (!text.isEmpty() && text.front().unicode() <= 32)
-        text.remove(0, 1);
-    while (!text.isEmpty() && text.back().unicode() <= 32)
-        text.chop(1);
-    return text;
-}
-
 } // namespace MutagenOracle

@@ -18,7 +18,4 @@ struct Dump
 
 Dump Run(const QStringList &files);
 
-// Text with leading and trailing control characters and blanks removed, as mutagen shows it.
-QString TrimmedControl(QString text);
-
 } // namespace MutagenOracle

@@ -40,8 +40,9 @@ QStringList describe(const TTagID3v2 &tag)
                            .arg(tag.HeaderExtended())};
     lines += tag.StringTags();
     lines += tag.URLTags();
-    lines += tag.UserStringTags();
-    lines += tag.UserURLTags();
+    for (const ID3v2UserFrameList *frames : {&tag.UserStringTags(), &tag.UserURLTags()})
+        for (const ID3v2UserFrame &frame : *frames)
+            lines << QStringLiteral("user ") + frame.description + u'|' + frame.value;
     for (const auto &comment : tag.Comments())
         lines << QStringLiteral("COMM ") + comment->ContentDescriptor() + u'=' + comment->Text();
     for (const auto &picture : tag.Pictures()) {

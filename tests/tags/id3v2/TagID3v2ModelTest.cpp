@@ -40,9 +40,24 @@ TEST(TagID3v2Model, UpdateStringTag)
     EXPECT_EQ(tag.UpdateUserStringTag("Mood", "calm"), 0);
     EXPECT_EQ(tag.UpdateURLTag("WOAR", "http://x"), 0);
     EXPECT_EQ(tag.UpdateUserURLTag("Shop", "http://y"), 0);
-    EXPECT_EQ(tag.UserStringTags(), QStringList {"Mood=calm"});
+    EXPECT_EQ(tag.UserStringTags(), (ID3v2UserFrameList {{"Mood", "calm"}}));
     EXPECT_EQ(tag.URLTags(), QStringList {"WOAR=http://x"});
-    EXPECT_EQ(tag.UserURLTags(), QStringList {"Shop=http://y"});
+    EXPECT_EQ(tag.UserURLTags(), (ID3v2UserFrameList {{"Shop", "http://y"}}));
+}
+
+TEST(TagID3v2Model, UserFramesAreFoundByTheirWholeDescription)
+{
+    TTagID3v2 tag;
+    EXPECT_EQ(tag.UpdateUserStringTag("key=part", "value"), 0);
+    EXPECT_EQ(tag.UpdateUserStringTag("KEY=PART", "value"), -1);
+    EXPECT_EQ(tag.UserStringTags().value(u"key"), u"");
+    EXPECT_EQ(tag.UpdateUserStringTag("key", "part=value"), 1);
+    EXPECT_EQ(tag.UpdateUserStringTag("Key=Part", ""), -1);
+    EXPECT_EQ(tag.UserStringTags(), (ID3v2UserFrameList {{"key", "part=value"}}));
+    EXPECT_EQ(tag.UpdateUserURLTag("lnk=1", "http://x/?a=b"), 0);
+    EXPECT_EQ(tag.UserURLTags(), (ID3v2UserFrameList {{"lnk=1", "http://x/?a=b"}}));
+    EXPECT_EQ(tag.ChangeHistory().size(), 4);
+    EXPECT_TRUE(tag.Changed());
 }
 
 TEST(TagID3v2Model, SettersCompareWithTheFrame)

@@ -121,7 +121,13 @@ TEST(TagID3v2Read, TextEncodings)
         {"UTF-8", QByteArray("\x03") + QString::fromUtf8("Обложка").toUtf8(), QString::fromUtf8("Обложка")},
         {"legacy code page", bytes({0, 0xE9, 0x80}), QString::fromUtf8("é€")},
         {"not an encoding byte", bytes({0x41, 0x42}), "AB"},
-        {"blanks trimmed", QByteArray("\x00  x y \x00", 8), "x y"},
+        {"blanks kept, terminator dropped", QByteArray("\x00  x y \x00", 8), "  x y "},
+        {"line break and tab kept", QByteArray("\x03\tx\n", 4), "\tx\n"},
+        {"only one terminator dropped", QByteArray("\x03x\x00\x00", 4), QString("x") + QChar(0)},
+        {"UTF-16 texts with their own marks", bytes({1, 0xFF, 0xFE, 'a', 0, 0, 0, 0xFE, 0xFF, 0, 'b', 0, 0}),
+            QString("a") + QChar(0) + "b"},
+        {"UTF-16 text without a mark keeps the order before it", bytes({1, 0xFE, 0xFF, 0, 'a', 0, 0, 0, 'b'}),
+            QString("a") + QChar(0) + "b"},
         {"inner zero kept",
             QByteArray("\x03"
                        "a\x00"
@@ -156,9 +162,10 @@ TEST(TagID3v2Read, UserFramesCommentsAndUrls)
                 16));
     TTagID3v2 tag;
     ASSERT_TRUE(load(tag, ID3v2Builder::tag(3, frames)));
-    EXPECT_EQ(tag.UserStringTags(), (QStringList {"Key=Val", "K2=V2", "NoTerminator"}));
-    EXPECT_EQ(tag.UserURLTags(), (QStringList {"Home=http://a.example/", "=http://b.example/"}));
-    EXPECT_EQ(tag.URLTags(), QStringList {"WOAR=http://artist.example/"});
+    EXPECT_EQ(tag.UserStringTags(), (ID3v2UserFrameList {{"Key", "Val"}, {"K2", "V2"}, {"NoTerminator", ""}}));
+    EXPECT_EQ(tag.UserURLTags(), (ID3v2UserFrameList {{"Home", "http://a.example/"}, {"", "http://b.example/"}}));
+    // The URL's terminator goes, its blank stays: a save writes the URL as it was.
+    EXPECT_EQ(tag.URLTags(), QStringList {"WOAR= http://artist.example/"});
     ASSERT_EQ(tag.Comments().Count(), 1);
     EXPECT_EQ(tag.Comments().Items(0).Language(), "eng");
     EXPECT_EQ(tag.Comments().Items(0).ContentDescriptor(), u"");

@@ -118,7 +118,7 @@ TEST_F(TagID3v2Write, FrameLayout)
     tag.StringTags() = QStringList {"TPE1=A"};
     tag.Comments().Clear();
     tag.Pictures().Clear();
-    tag.UserStringTags() << "K=V";
+    tag.UserStringTags().append("K", "V");
     EXPECT_EQ(tag.BuildTag(),
         ID3v2Builder::tag(3,
             frame("TPE1", bytes({1, 0xFF, 0xFE, 'A', 0}))

@@ -1,11 +1,18 @@
 """Prints, for each file named on the command line, one JSON line with what mutagen reads.
 
 {"file", "id3": null | {"version", "text": [[id, value]...], "txxx": [[desc, value]...],
- "comm": [[lang, desc, text]...], "uslt": [...], "apic": [sha256...]},
+ "wxxx": [[desc, url]...], "url": [[id, url]...], "comm": [[lang, desc, text]...], "uslt": [...],
+ "apic": [sha256...], "frames": [{"id", field: value...}...]},
  "mpeg": null | {"offset", "rate", "bitrate", "mode", "xingFrames", "samplesPerFrame"}}
 
 Text values are joined with a zero character as the file stores them. Latin-1 text (encoding 0)
 is re-read in Windows-1252, the code page the program uses for 8-bit text by default.
+
+"frames" holds every frame mutagen reads, each with all of its fields except the text encoding
+(so a save in another encoding compares equal), binary fields as {"sha256": ...}, frames mutagen
+does not know as {"id", "raw": sha256 of the body}. The genre frame is given as mutagen's list of
+genre names, sorted and without repeats that differ in case only, because a save writes the
+genres in the version's own form. Time stamps ("TDRC" and the like) are read as plain text. Frames are grouped by identifier, in file order within a group.
 """
 import hashlib
 import json
@@ -19,6 +26,11 @@ except ImportError:
     sys.exit(77)
 
 CP1252_HOLES = {0x81, 0x8D, 0x8F, 0x90, 0x9D}
+
+# Time stamps are read as the text they are: mutagen would rewrite them in its own layout ("T"
+# becomes a blank) and drop what it cannot parse.
+for stamped in (id3.TDRC, id3.TDEN, id3.TDOR, id3.TDRL, id3.TDTG):
+    stamped._framespec = id3.TextFrame._framespec
 
 
 def as_cp1252(text, encoding):
@@ -38,17 +50,75 @@ def join(values, encoding):
     return as_cp1252("\0".join(str(v) for v in values), encoding)
 
 
+def sha256(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def plain(value, encoding):
+    """A frame field as JSON: texts as read, binary data by hash, sub-frames in full."""
+    if isinstance(value, (bytes, bytearray)):
+        return {"sha256": sha256(bytes(value))}
+    if isinstance(value, str):
+        return as_cp1252(value, encoding)
+    if isinstance(value, id3.ID3TimeStamp):
+        return as_cp1252(value.text, encoding)
+    if isinstance(value, bool) or value is None:
+        return value
+    if isinstance(value, int):
+        return int(value)
+    if isinstance(value, float):
+        return value
+    if isinstance(value, (list, tuple)):
+        return [plain(v, encoding) for v in value]
+    if isinstance(value, id3.ID3Tags):
+        return all_frames(value)
+    return repr(value)
+
+
+def genre_set(frame):
+    seen = {}
+    for genre in frame.genres:
+        seen.setdefault(genre.casefold(), genre)
+    return sorted(seen.values(), key=str.casefold)
+
+
+def frame_fields(frame):
+    enc = int(getattr(frame, "encoding", 0))
+    fields = {"id": frame.FrameID}
+    if frame.FrameID == "TCON":
+        fields["genres"] = genre_set(frame)
+        return fields
+    for spec in list(frame._framespec) + list(frame._optionalspec):
+        if spec.name == "encoding" or not hasattr(frame, spec.name):
+            continue
+        fields[spec.name] = plain(getattr(frame, spec.name), enc)
+    return fields
+
+
+def all_frames(tags):
+    frames = [frame_fields(frame) for frame in tags.values()]
+    for data in getattr(tags, "unknown_frames", []):
+        frames.append({"id": data[:4].decode("latin-1"), "raw": sha256(bytes(data[10:]))})
+    frames.sort(key=lambda frame: frame["id"])
+    return frames
+
+
 def read_id3(path):
     try:
         tags = id3.ID3(path, translate=False, load_v1=False)
     except Exception:
         return None
-    result = {"version": list(tags.version), "text": [], "txxx": [], "comm": [], "uslt": [], "apic": []}
+    result = {"version": list(tags.version), "text": [], "txxx": [], "wxxx": [], "url": [], "comm": [], "uslt": [],
+              "apic": [], "frames": all_frames(tags)}
     for frame in tags.values():
         fid = frame.FrameID
         enc = int(getattr(frame, "encoding", 0))
         if fid == "TXXX":
             result["txxx"].append([as_cp1252(frame.desc, enc), join(frame.text, enc)])
+        elif fid == "WXXX":
+            result["wxxx"].append([as_cp1252(frame.desc, enc), frame.url])
+        elif isinstance(frame, id3.UrlFrame):
+            result["url"].append([fid, frame.url])
         elif fid in ("TIPL", "TMCL", "IPLS"):
             continue
         elif fid in ("COMM", "USLT"):
@@ -58,7 +128,7 @@ def read_id3(path):
         elif isinstance(frame, id3.TextFrame):
             result["text"].append([fid, join(frame.text, enc)])
         elif fid == "APIC":
-            result["apic"].append(hashlib.sha256(frame.data).hexdigest())
+            result["apic"].append(sha256(frame.data))
     return result
 
 

@@ -1,0 +1,58 @@
+#include "ID3v2Dates.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+bool isDigits(QStringView text, qsizetype count)
+{
+    if (text.size() != count)
+        return false;
+    for (QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::optional<quint32> ID3v2TimestampYear(QStringView timestamp)
+{
+    const QStringView start = timestamp.trimmed().left(4);
+    if (!isDigits(start, 4))
+        return std::nullopt;
+    return start.toUInt();
+}
+
+std::optional<ID3v2V24Date> ID3v2DateToV24(const ID3v2V23Date &date)
+{
+    if (!isDigits(date.year, 4))
+        return std::nullopt;
+    ID3v2V24Date result;
+    result.timestamp = date.year;
+    result.usesDate = isDigits(date.date, 4);
+    if (!result.usesDate)
+        return result;
+    // TDAT is day then month.
+    result.timestamp += u'-' + date.date.mid(2, 2) + u'-' + date.date.left(2);
+    result.usesTime = isDigits(date.time, 4);
+    if (result.usesTime)
+        result.timestamp += u'T' + date.time.left(2) + u':' + date.time.mid(2, 2) + QStringLiteral(":00");
+    return result;
+}
+
+std::optional<ID3v2V23Date> ID3v2DateToV23(QStringView timestamp)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\d{4})(?:-(\\d{2})(?:-(\\d{2})(?:T(\\d{2})(?::(\\d{2})(?::(\\d{2}))?)?)?)?)?$"));
+    const QRegularExpressionMatch match = pattern.match(timestamp);
+    if (!match.hasMatch())
+        return std::nullopt;
+    ID3v2V23Date date;
+    date.year = match.captured(1);
+    if (match.hasCaptured(3))
+        date.date = match.captured(3) + match.captured(2);
+    if (match.hasCaptured(5))
+        date.time = match.captured(4) + match.captured(5);
+    return date;
+}
