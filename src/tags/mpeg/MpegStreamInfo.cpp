@@ -48,6 +48,7 @@ public:
     // Valid until the next call.
     QByteArrayView at(qint64 offset, qint64 count)
     {
+        count = std::clamp<qint64>(m_fileSize - offset, 0, count);
         if (offset >= m_blockStart && offset + count <= m_blockStart + m_blockCount)
             return QByteArrayView(m_block.data() + (offset - m_blockStart), count);
         count = std::min<qint64>(count, m_piece.size());

@@ -311,20 +311,24 @@ protected:
 
 TEST(MpegStreamInfo, ScanReadsOnceForATypicalFile)
 {
+    const QByteArray moreAudio = frames(2) + QByteArray(2 * 1024 * 1024, '\x55');
     struct Case
     {
         const char *name;
         qsizetype gap; // bytes between the tag and the first frame
+        QByteArray audio;
         int reads;
     };
     const Case cases[] = {
-        {"frame at the tag end", 0, 1},
-        {"frame after a short gap", 1000, 1},
+        {"frame at the tag end", 0, moreAudio, 1},
+        {"frame after a short gap", 1000, moreAudio, 1},
+        // Where a Xing header would end lies beyond the end of the file: nothing more to read.
+        {"file cut within its first frame", 0, mpegFrame().left(100), 1},
         // The next frame's header lies beyond the bytes read in one go: 4 more bytes are read.
-        {"frame near the end of the search", 3900, 2},
+        {"frame near the end of the search", 3900, moreAudio, 2},
     };
     for (const Case &c : cases) {
-        QByteArray file = Tag + QByteArray(c.gap, '\0') + frames(2) + QByteArray(2 * 1024 * 1024, '\x55');
+        QByteArray file = Tag + QByteArray(c.gap, '\0') + c.audio;
         CountingBuffer buffer(&file);
         buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
         buffer.seek(Tag.size());
