@@ -39,7 +39,7 @@ public:
     QByteArrayView blockFrom(qint64 start)
     {
         const qint64 end = m_blockStart + m_blockCount;
-        if (start < m_blockStart || (start + BlockSize > end && end < m_fileSize))
+        if (start < m_blockStart || start > end || (start + BlockSize > end && end < m_fileSize))
             fill(start);
         return QByteArrayView(m_block.data(), m_blockCount).sliced(start - m_blockStart);
     }

@@ -252,6 +252,11 @@ TEST(MpegStreamInfo, FurtherID3v2TagsAreSkipped)
     // "ID3" with a size that is not sync-safe is no tag: nothing is skipped, the sync search goes on.
     const QByteArray notATag = QByteArray("ID3") + bytes({3, 0, 0, 0, 0, 0x80, 0});
     EXPECT_EQ(scan(Tag + notATag + frames(2)).info.framePosition, quint32(Tag.size() + notATag.size()));
+    // A tag that claims to reach past the end of the file leaves no audio to scan.
+    const QByteArray endless = QByteArray("ID3") + bytes({3, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F});
+    const Scanned past = scan(Tag + endless + frames(2));
+    EXPECT_FALSE(past.info.valid);
+    EXPECT_EQ(past.lines, (QStringList {"X:TagEnd=" + offsetText(Tag.size()), "X:Gap=> 1048576"}));
 }
 
 TEST(MpegStreamInfo, NoSyncInTheWindow)
