@@ -35,11 +35,15 @@ public:
 
     qint64 fileSize() const { return m_fileSize; }
 
-    // The block from `start` on, read again only when the block held so far does not reach as far.
-    QByteArrayView blockFrom(qint64 start)
+    // The bytes from `start` on that the sync search looks at: the block held so far when it
+    // covers the search from there (a short tag stepped over moves the search within it), else a
+    // block read at `start`.
+    QByteArrayView searchFrom(qint64 start)
     {
         const qint64 end = m_blockStart + m_blockCount;
-        if (start < m_blockStart || start > end || (start + BlockSize > end && end < m_fileSize))
+        const bool covered = start >= m_blockStart && start <= end
+            && (end - start >= qint64(MpegStream::SyncSearchLimit) || end >= m_fileSize);
+        if (!covered)
             fill(start);
         return QByteArrayView(m_block.data(), m_blockCount).sliced(start - m_blockStart);
     }
@@ -61,7 +65,9 @@ private:
     void fill(qint64 start)
     {
         m_blockStart = start;
-        m_blockCount = m_stream.seek(start) ? std::max<qint64>(m_stream.read(m_block.data(), BlockSize), 0) : 0;
+        m_blockCount = start < m_fileSize && m_stream.seek(start)
+            ? std::max<qint64>(m_stream.read(m_block.data(), BlockSize), 0)
+            : 0;
     }
 
     QIODevice &m_stream;
@@ -93,7 +99,8 @@ QString offsetText(quint32 offset)
 qint64 skipFurtherTags(ScanBytes &bytes, qint64 start)
 {
     for (;;) {
-        const QByteArrayView header = bytes.at(start, ID3v2HeaderSize);
+        // The search would start here: whatever it reads serves it when no tag is there.
+        const QByteArrayView header = bytes.searchFrom(start);
         if (header.size() < ID3v2HeaderSize || !header.startsWith("ID3") || quint8(header[3]) == 0xFF
             || quint8(header[4]) == 0xFF)
             return start;
@@ -214,7 +221,7 @@ TMpegStreamInfo Scan(QIODevice &stream)
     info.fileSize = stream.size();
     ScanBytes bytes(stream, tagEnd);
     const qint64 start = skipFurtherTags(bytes, tagEnd);
-    const QByteArrayView block = bytes.blockFrom(start);
+    const QByteArrayView block = bytes.searchFrom(start);
 
     // A free-format header cannot be confirmed (its length is not in it); it stands only when no
     // other frame is found.

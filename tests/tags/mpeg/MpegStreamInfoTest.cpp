@@ -320,26 +320,43 @@ TEST(MpegStreamInfo, ScanReadsOnceForATypicalFile)
     struct Case
     {
         const char *name;
-        qsizetype gap; // bytes between the tag and the first frame
+        QByteArray before; // between the tag and the first frame
         QByteArray audio;
         int reads;
     };
     const Case cases[] = {
-        {"frame at the tag end", 0, moreAudio, 1},
-        {"frame after a short gap", 1000, moreAudio, 1},
+        {"frame at the tag end", {}, moreAudio, 1},
+        {"frame after a short gap", QByteArray(1000, '\0'), moreAudio, 1},
+        {"frame after a short further tag",
+            tag(3,
+                frame("TPE1",
+                    QByteArray("\x00"
+                               "A",
+                        2)),
+                30),
+            moreAudio, 1},
         // Where a Xing header would end lies beyond the end of the file: nothing more to read.
-        {"file cut within its first frame", 0, mpegFrame().left(100), 1},
+        {"file cut within its first frame", {}, mpegFrame().left(100), 1},
         // The next frame's header lies beyond the bytes read in one go: 4 more bytes are read.
-        {"frame near the end of the search", 3900, moreAudio, 2},
+        {"frame near the end of the search", QByteArray(3900, '\0'), moreAudio, 2},
+        // The search starts again behind the tag.
+        {"frame after a long further tag",
+            tag(3,
+                frame("TPE1",
+                    QByteArray("\x00"
+                               "A",
+                        2)),
+                9000),
+            moreAudio, 2},
     };
     for (const Case &c : cases) {
-        QByteArray file = Tag + QByteArray(c.gap, '\0') + c.audio;
+        QByteArray file = Tag + c.before + c.audio;
         CountingBuffer buffer(&file);
         buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
         buffer.seek(Tag.size());
         const TMpegStreamInfo info = MpegStream::Scan(buffer);
         EXPECT_TRUE(info.valid) << c.name;
-        EXPECT_EQ(info.framePosition, quint32(Tag.size() + c.gap)) << c.name;
+        EXPECT_EQ(info.framePosition, quint32(Tag.size() + c.before.size())) << c.name;
         EXPECT_EQ(buffer.reads, c.reads) << c.name;
     }
 }
