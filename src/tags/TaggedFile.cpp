@@ -364,12 +364,13 @@ void TTaggedFile::AutoCorrect()
 
 void TTaggedFile::AutoAddTrackLength()
 {
-    // Only a Xing frame count gives a length worth storing; a guess from the file size is not.
+    // Only a frame count (Xing, Info or VBRI header) gives a length worth storing; a guess from the
+    // file size is not: a stream without such a header may still vary its bitrate.
     const TMpegStreamInfo &info = m_tagID3v2->StreamInfo();
-    if (!m_tagID3v2->TagExists() || info.sampleRate == 0 || !info.xing.present || !info.xing.hasFrameCount
+    if (!m_tagID3v2->TagExists() || info.sampleRate == 0 || !info.frameCount()
         || !NameValueList::value(m_tagID3v2->StringTags(), u"TLEN").isEmpty())
         return;
-    m_tagID3v2->UpdateStringTag(QStringLiteral("TLEN"), QString::number(info.durationMs()));
+    m_tagID3v2->UpdateStringTag(QStringLiteral("TLEN"), QString::number(info.exactDurationMs()));
 }
 
 void TTaggedFile::AutoChangeTagToPreferredVersion()

@@ -69,6 +69,30 @@ TEST_F(CliTest, SetWritesOnlyTheRecordAndDumpReadsItBack)
     EXPECT_TRUE(run.out.contains(QStringLiteral("Title    Grüße aus Köln"))) << run.out.toStdString();
 }
 
+// Text the code page cannot hold is written with "?" in place of what it lacks: the run succeeds
+// and says so on standard error, one line per file and field.
+TEST_F(CliTest, SetWarnsAboutCharactersTheCodePageCannotHold)
+{
+    const QStringList paths {
+        makeFile(QStringLiteral("one.mp3"), m_audio), makeFile(QStringLiteral("two.mp3"), m_audio)};
+    const CliRun run = runCli(QStringList {"set", "--tag", "id3v1"} + paths
+        + QStringList {"title=Snow \u2603", "artist=\u041C\u0438\u0440", "album=Café"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    const QStringList lines = run.err.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << run.err.toStdString();
+    for (const QString &path : paths) {
+        for (const char *field : {"title", "artist"}) {
+            const QString start = QStringLiteral("orlenta-cli: %1: the ID3v1 %2 ").arg(path, QLatin1StringView(field));
+            EXPECT_EQ(lines.filter(start).size(), 1) << start.toStdString() << "\n" << run.err.toStdString();
+        }
+        TTagID3v1 tag;
+        ASSERT_TRUE(tag.LoadFromFile(path));
+        EXPECT_EQ(tag.GetTitle(), QStringLiteral("Snow ?"));
+        EXPECT_EQ(tag.GetArtist(), QStringLiteral("???"));
+        EXPECT_EQ(tag.GetAlbum(), QStringLiteral("Café"));
+    }
+}
+
 TEST_F(CliTest, BadAssignmentsChangeNoFile)
 {
     const QString path = makeFile(QStringLiteral("song.mp3"), m_audio);

@@ -1,6 +1,7 @@
 #include "common/TestSupport.h"
 #include "support/PathSolve.h"
 #include "tags/file/AudioFixtures.h"
+#include "tags/id3v1/TagID3v1.h"
 #include "tags/id3v2/TagID3v2.h"
 
 #include <QDir>
@@ -131,6 +132,21 @@ TEST_F(FolderCommandsTest, FromNameFillsTagsAndSaves)
     ASSERT_TRUE(tag.LoadFromFile(path));
     EXPECT_EQ(tag.GetArtist(), QStringLiteral("Artist"));
     EXPECT_EQ(tag.GetTrackNo(), 7u);
+    EXPECT_EQ(tag.GetTitle(), QStringLiteral("Song"));
+}
+
+TEST_F(FolderCommandsTest, SavingID3v1WarnsAboutCharactersTheCodePageCannotHold)
+{
+    const QString path = make(QStringLiteral("Snow \u2603 - Song.mp3"), mpegFrames(6));
+    const Result result = runCli({"fromname", m_dir.path(), "<A> - <T>", "--id3v1", "--save"});
+    EXPECT_EQ(result.status, 0) << result.err.toStdString();
+    const QStringList warnings = result.err.split(u'\n', Qt::SkipEmptyParts).filter(QStringLiteral("ID3v1"));
+    ASSERT_EQ(warnings.size(), 1) << result.err.toStdString();
+    EXPECT_TRUE(warnings[0].contains(path + QStringLiteral(": the ID3v1 artist \"Snow \u2603\"")))
+        << result.err.toStdString();
+    TTagID3v1 tag;
+    ASSERT_TRUE(tag.LoadFromFile(path));
+    EXPECT_EQ(tag.GetArtist(), QStringLiteral("Snow ?"));
     EXPECT_EQ(tag.GetTitle(), QStringLiteral("Song"));
 }
 

@@ -1,6 +1,8 @@
 #include "TagID3v1.h"
 
 #include "platform/CodePage.h"
+#include "platform/MessageHooks.h"
+#include "platform/ReadOnlyFile.h"
 #include "tags/DisplayTables.h"
 #include "tags/NumberText.h"
 
@@ -30,11 +32,13 @@ QString decodeField(QByteArrayView field)
     return CodePage::fromLegacy(field);
 }
 
-// Copies `text` in the legacy code page into its field, or explains why it does not fit.
-bool putField(
-    QByteArray &record, qsizetype offset, qsizetype length, const QString &text, const char *name, QString *error)
+// Copies `text` in the legacy code page into its field, or explains why it does not fit. A text
+// with characters the code page has no place for is written with "?" in their place and listed.
+bool putField(QByteArray &record, qsizetype offset, qsizetype length, const QString &text, const char *name,
+    QString *error, QList<TTagID3v1::TReplacedText> *replaced)
 {
-    const QByteArray bytes = CodePage::toLegacy(text);
+    bool lossless = true;
+    const QByteArray bytes = CodePage::toLegacy(text, &lossless);
     if (bytes.size() > length) {
         if (error) {
             *error = QStringLiteral("The %1 \"%2\" takes %3 bytes in the code page %4; an ID3v1 tag holds at most %5.")
@@ -46,7 +50,18 @@ bool putField(
         return false;
     }
     record.replace(offset, bytes.size(), bytes);
+    if (!lossless && replaced)
+        replaced->append({QString::fromLatin1(name), text, CodePage::fromLegacy(bytes)});
     return true;
+}
+
+void warnAboutReplacedText(const QString &fileName, const TTagID3v1::TReplacedText &replaced)
+{
+    MessageHooks::showMessage(MessageHooks::TMessageKind::Warning,
+        QStringLiteral("%1: the ID3v1 %2 \"%3\" was written as \"%4\": the code page %5 has no place for some of "
+                       "its characters")
+            .arg(fileName, replaced.field, replaced.text, replaced.written,
+                QString::fromLatin1(CodePage::legacyCodePage())));
 }
 
 } // namespace
@@ -151,7 +166,7 @@ bool TTagID3v1::LoadFromStream(QIODevice &stream)
     return true;
 }
 
-QByteArray TTagID3v1::BuildRecord(QString *error) const
+QByteArray TTagID3v1::BuildRecord(QString *error, QList<TReplacedText> *replaced) const
 {
     QByteArray record(RecordSize, '\0');
     record.replace(0, 3, "TAG");
@@ -160,11 +175,11 @@ QByteArray TTagID3v1::BuildRecord(QString *error) const
     const bool withTrack = m_id3v11;
     const QString comment = withTrack ? GetComment().left(CommentLengthV11) : GetComment();
     const qsizetype commentLength = withTrack ? CommentLengthV11 : TextFieldLength;
-    if (!putField(record, AlbumOffset, TextFieldLength, GetAlbum(), "album", error)
-        || !putField(record, ArtistOffset, TextFieldLength, GetArtist(), "artist", error)
-        || !putField(record, CommentOffset, commentLength, comment, "comment", error)
-        || !putField(record, TitleOffset, TextFieldLength, GetTitle(), "title", error)
-        || !putField(record, YearOffset, YearLength, QString::number(GetYear()), "year", error))
+    if (!putField(record, AlbumOffset, TextFieldLength, GetAlbum(), "album", error, replaced)
+        || !putField(record, ArtistOffset, TextFieldLength, GetArtist(), "artist", error, replaced)
+        || !putField(record, CommentOffset, commentLength, comment, "comment", error, replaced)
+        || !putField(record, TitleOffset, TextFieldLength, GetTitle(), "title", error, replaced)
+        || !putField(record, YearOffset, YearLength, QString::number(GetYear()), "year", error, replaced))
         return {};
     record[GenreOffset] = static_cast<char>(GetGenre());
     if (withTrack) {
@@ -182,7 +197,8 @@ bool TTagID3v1::SaveToStream(QIODevice &stream)
         return false;
     }
     QString error;
-    const QByteArray record = BuildRecord(&error);
+    QList<TReplacedText> replaced;
+    const QByteArray record = BuildRecord(&error, &replaced);
     if (record.isEmpty()) {
         setLastError(error);
         return false;
@@ -198,6 +214,9 @@ bool TTagID3v1::SaveToStream(QIODevice &stream)
         return false;
     m_changeHistory.clear();
     m_tagExists = true;
+    const QString fileName = ReadOnlyFile::fileNameOf(stream);
+    for (const TReplacedText &text : replaced)
+        warnAboutReplacedText(fileName.isEmpty() ? GetFilename() : fileName, text);
     return true;
 }
 

@@ -39,12 +39,24 @@ public:
     void AutoCorrectArtistGenres(const TArtistGenreDatabase &database);
 
     bool LoadFromStream(QIODevice &stream) override;
+    // Writes the record; a text the code page cannot hold whole is still written, with a warning
+    // through the message hook naming the file and the field.
     bool SaveToStream(QIODevice &stream) override;
 
     void WriteToConsole(QTextStream &out, int width) const override;
 
-    // The record this tag would write, or an empty array with the reason in `error`.
-    QByteArray BuildRecord(QString *error = nullptr) const;
+    // A text the legacy code page cannot hold whole: its characters with no place there are
+    // written as "?".
+    struct TReplacedText
+    {
+        QString field; // "title", "artist", "album" or "comment"
+        QString text;
+        QString written; // what a reader of the record gets back
+    };
+
+    // The record this tag would write, or an empty array with the reason in `error`. The texts
+    // written with replaced characters are added to `replaced`.
+    QByteArray BuildRecord(QString *error = nullptr, QList<TReplacedText> *replaced = nullptr) const;
 
 private:
     bool m_id3v11 = false;

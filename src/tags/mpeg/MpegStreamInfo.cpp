@@ -1,5 +1,6 @@
 #include "MpegStreamInfo.h"
 
+#include "MpegFrameHeader.h"
 #include "platform/NameValueList.h"
 
 #include <QIODevice>
@@ -8,22 +9,74 @@
 
 namespace {
 
-constexpr std::array<std::array<quint32, 3>, 2> SampleRates {{{44100, 48000, 32000}, {22050, 24000, 16000}}};
+// Xing: name, flags, frame count, byte count, table of contents, quality.
+constexpr qint64 XingMaxSize = 8 + 4 + 4 + 100 + 4;
+// VBRI: name, version, delay, quality, byte count, frame count (the table that follows is not read).
+constexpr qint64 VbriSize = 4 + 2 + 2 + 2 + 4 + 4;
+// A VBRI header sits after 32 bytes of side information, whatever the stream.
+constexpr qint64 VbriOffset = 4 + 32;
+constexpr qint64 ID3v2HeaderSize = 10;
 
-// kbit/s by kind (MPEG-1 L1, L2, L3, MPEG-2 L1, L2, L3) and bitrate index 0..15; 0 is invalid.
-constexpr std::array<std::array<quint16, 16>, 6> Bitrates {{
-    {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
-    {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
-    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
-    {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
-    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
-    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
-}};
+// What the scan reads in one go: room for a sync anywhere in the search, with the header and side
+// information and Xing header of a frame found at its start.
+constexpr qint64 BlockSize = MpegStream::SyncSearchLimit + 4 + 32 + XingMaxSize;
 
-constexpr std::array<quint32, 6> SamplesPerFrame {384, 1152, 1152, 384, 1152, 576};
+// The bytes the scan looks at: a block read in one go, and the few bytes beyond it that a frame
+// found near its end needs, each read when asked for.
+class ScanBytes
+{
+public:
+    ScanBytes(QIODevice &stream, qint64 start)
+        : m_stream(stream)
+        , m_fileSize(stream.size())
+    {
+        fill(start);
+    }
 
-// Header, the largest side information, the Xing fields and its table of contents.
-constexpr qint64 HeaderReadAhead = 4 + 32 + 8 + 12 + 100 + 4;
+    qint64 fileSize() const { return m_fileSize; }
+
+    // The bytes from `start` on that the sync search looks at: the block held so far when it
+    // covers the search from there (a short tag stepped over moves the search within it), else a
+    // block read at `start`.
+    QByteArrayView searchFrom(qint64 start)
+    {
+        const qint64 end = m_blockStart + m_blockCount;
+        const bool covered = start >= m_blockStart && start <= end
+            && (end - start >= qint64(MpegStream::SyncSearchLimit) || end >= m_fileSize);
+        if (!covered)
+            fill(start);
+        return QByteArrayView(m_block.data(), m_blockCount).sliced(start - m_blockStart);
+    }
+
+    // `count` bytes at `offset` (at most a Xing header's worth), fewer at the end of the file.
+    // Valid until the next call.
+    QByteArrayView at(qint64 offset, qint64 count)
+    {
+        count = std::clamp<qint64>(m_fileSize - offset, 0, count);
+        if (offset >= m_blockStart && offset + count <= m_blockStart + m_blockCount)
+            return QByteArrayView(m_block.data() + (offset - m_blockStart), count);
+        count = std::min<qint64>(count, m_piece.size());
+        if (!m_stream.seek(offset))
+            return {};
+        return QByteArrayView(m_piece.data(), std::max<qint64>(m_stream.read(m_piece.data(), count), 0));
+    }
+
+private:
+    void fill(qint64 start)
+    {
+        m_blockStart = start;
+        m_blockCount = start < m_fileSize && m_stream.seek(start)
+            ? std::max<qint64>(m_stream.read(m_block.data(), BlockSize), 0)
+            : 0;
+    }
+
+    QIODevice &m_stream;
+    qint64 m_fileSize;
+    qint64 m_blockStart = 0;
+    qint64 m_blockCount = 0;
+    std::array<char, BlockSize> m_block;
+    std::array<char, XingMaxSize> m_piece;
+};
 
 quint32 bigEndian32(QByteArrayView bytes, qsizetype at)
 {
@@ -31,22 +84,60 @@ quint32 bigEndian32(QByteArrayView bytes, qsizetype at)
         | quint32(quint8(bytes[at + 3]));
 }
 
+quint16 bigEndian16(QByteArrayView bytes, qsizetype at)
+{
+    return quint16(quint8(bytes[at]) << 8 | quint8(bytes[at + 1]));
+}
+
 QString offsetText(quint32 offset)
 {
     return QStringLiteral("%1 (%2)").arg(offset, 8, 16, QLatin1Char('0')).arg(offset).toUpper();
 }
 
-void readXing(QByteArrayView bytes, qsizetype at, TMpegXingHeader &xing)
+// Some programs put a tag of their own after the one that was read, or save a new tag in front of
+// the old one: each whole ID3v2 tag found where the audio should start is stepped over.
+qint64 skipFurtherTags(ScanBytes &bytes, qint64 start)
 {
-    if (at + 8 > bytes.size() || bytes.sliced(at, 4) != QByteArrayView("Xing"))
+    for (;;) {
+        // The search would start here: whatever it reads serves it when no tag is there.
+        const QByteArrayView header = bytes.searchFrom(start);
+        if (header.size() < ID3v2HeaderSize || !header.startsWith("ID3") || quint8(header[3]) == 0xFF
+            || quint8(header[4]) == 0xFF)
+            return start;
+        qint64 size = 0;
+        for (qsizetype i = 6; i < ID3v2HeaderSize; ++i) {
+            if (quint8(header[i]) & 0x80)
+                return start;
+            size = size << 7 | quint8(header[i]);
+        }
+        const bool footer = header[3] == 4 && (quint8(header[5]) & 0x10);
+        start += ID3v2HeaderSize + size + (footer ? ID3v2HeaderSize : 0);
+    }
+}
+
+// A frame is taken when the header that follows it belongs to the same stream, or when the file
+// ends before a next header could start.
+bool confirmedByNextFrame(ScanBytes &bytes, qint64 position, const TMpegFrameHeader &header)
+{
+    const qint64 next = position + header.frameLength();
+    if (next + TMpegFrameHeader::Size > bytes.fileSize())
+        return true;
+    const auto following = TMpegFrameHeader::parse(bytes.at(next, TMpegFrameHeader::Size));
+    return following && header.startsSameStreamAs(*following);
+}
+
+void readXing(QByteArrayView bytes, TMpegXingHeader &xing)
+{
+    if (bytes.size() < 8 || (!bytes.startsWith("Xing") && !bytes.startsWith("Info")))
         return;
     xing.present = true;
-    const quint32 flags = bigEndian32(bytes, at + 4);
+    xing.namedInfo = bytes.startsWith("Info");
+    const quint32 flags = bigEndian32(bytes, 4);
     xing.hasFrameCount = flags & 0x01;
     xing.hasByteCount = flags & 0x02;
     xing.hasToc = flags & 0x04;
     xing.hasQuality = flags & 0x08;
-    at += 8;
+    qsizetype at = 8;
     auto next = [&](bool present, quint32 &field) {
         if (!present)
             return;
@@ -61,95 +152,114 @@ void readXing(QByteArrayView bytes, qsizetype at, TMpegXingHeader &xing)
     next(xing.hasQuality, xing.quality);
 }
 
+void readVbri(QByteArrayView bytes, TMpegVbriHeader &vbri)
+{
+    // Version 1 is the only one there is.
+    if (bytes.size() < VbriSize || !bytes.startsWith("VBRI") || bigEndian16(bytes, 4) != 1)
+        return;
+    vbri.present = true;
+    vbri.quality = bigEndian16(bytes, 8);
+    vbri.byteCount = bigEndian32(bytes, 10);
+    vbri.frameCount = bigEndian32(bytes, 14);
+}
+
+void takeHeader(TMpegStreamInfo &info, qint64 position, const TMpegFrameHeader &header)
+{
+    info.syncFound = true;
+    info.framePosition = quint32(position);
+    info.mpegVersion = header.version;
+    info.kind = header.kind();
+    info.bitrate = header.bitrate;
+    info.sampleRate = header.sampleRate;
+    info.channelMode = header.channelMode;
+    info.emphasis = header.emphasis;
+}
+
 } // namespace
 
 quint32 TMpegStreamInfo::samplesPerFrame() const
 {
-    return kind < SamplesPerFrame.size() ? SamplesPerFrame[kind] : 0;
+    return TMpegFrameHeader::samplesPerFrame(kind);
+}
+
+std::optional<quint32> TMpegStreamInfo::frameCount() const
+{
+    if (xing.present && xing.hasFrameCount)
+        return xing.frameCount;
+    if (vbri.present)
+        return vbri.frameCount;
+    return std::nullopt;
+}
+
+quint64 TMpegStreamInfo::exactDurationMs() const
+{
+    const auto frames = frameCount();
+    if (!frames || sampleRate == 0)
+        return 0;
+    const quint64 samples = quint64(*frames) * samplesPerFrame();
+    return (samples * 1000 + sampleRate / 2) / sampleRate;
 }
 
 quint64 TMpegStreamInfo::durationMs() const
 {
-    if (!xing.present || !xing.hasFrameCount || sampleRate == 0)
+    if (frameCount())
+        return exactDurationMs();
+    if (!valid || bitrate == 0 || fileSize <= qint64(framePosition))
         return 0;
-    const quint64 samples = quint64(xing.frameCount) * samplesPerFrame();
-    return (samples * 1000 + sampleRate / 2) / sampleRate;
+    // Bits divided by kbit/s give milliseconds.
+    const quint64 bits = quint64(fileSize - framePosition) * 8;
+    return (bits + bitrate / 2) / bitrate;
 }
 
 namespace MpegStream {
 
-TMpegStreamInfo ScanBytes(QByteArrayView bytes, quint32 offset)
-{
-    TMpegStreamInfo info;
-    info.tagEnd = offset;
-    const qsizetype limit = std::min<qsizetype>(bytes.size(), SyncSearchLimit);
-    qsizetype headerAt = -1;
-    bool haveFirst = false;
-    for (qsizetype i = 0; i < limit; ++i) {
-        const quint8 byte = quint8(bytes[i]);
-        if (!haveFirst) {
-            info.framePosition = offset + quint32(i);
-            haveFirst = byte == 0xFF;
-            continue;
-        }
-        if (byte == 0xFF) {
-            // Another candidate first byte: the frame starts here, not one byte earlier.
-            info.framePosition = offset + quint32(i);
-            continue;
-        }
-        haveFirst = false;
-        if ((byte & 0xF0) != 0xF0 || ((byte >> 1) & 0x03) == 0)
-            continue;
-        headerAt = i - 1;
-        break;
-    }
-    if (headerAt < 0) {
-        if (bytes.size() >= qsizetype(SyncSearchLimit))
-            info.framePosition = 0;
-        return info;
-    }
-
-    info.syncFound = true;
-    info.valid = true;
-    const quint8 second = quint8(bytes[headerAt + 1]);
-    info.mpegVersion = (second & 0x08) ? 0 : 1;
-    info.kind = quint8(info.mpegVersion * 3 + (3 - ((second >> 1) & 0x03)));
-    if (headerAt + 4 > bytes.size()) {
-        info.valid = false;
-        return info;
-    }
-    const quint8 third = quint8(bytes[headerAt + 2]);
-    const quint8 fourth = quint8(bytes[headerAt + 3]);
-    const quint8 bitrateIndex = third >> 4;
-    const quint8 rateIndex = (third >> 2) & 0x03;
-    info.bitrate = Bitrates[info.kind][bitrateIndex];
-    if (info.bitrate == 0)
-        info.valid = false;
-    if (rateIndex < 3)
-        info.sampleRate = SampleRates[info.mpegVersion][rateIndex];
-    else
-        info.valid = false;
-    info.channelMode = fourth >> 6;
-    info.emphasis = fourth & 0x03;
-
-    const bool mono = info.channelMode == 3;
-    const qsizetype sideInfo = info.mpegVersion == 0 ? (mono ? 17 : 32) : (mono ? 9 : 17);
-    readXing(bytes, headerAt + 4 + sideInfo, info.xing);
-    return info;
-}
-
 TMpegStreamInfo Scan(QIODevice &stream)
 {
-    const qint64 start = stream.pos();
-    std::array<char, SyncSearchLimit + HeaderReadAhead> bytes;
-    const qint64 got = stream.read(bytes.data(), qint64(bytes.size()));
-    return ScanBytes(QByteArrayView(bytes.data(), std::max<qint64>(got, 0)), quint32(std::max<qint64>(start, 0)));
+    TMpegStreamInfo info;
+    const qint64 tagEnd = std::max<qint64>(stream.pos(), 0);
+    info.tagEnd = quint32(tagEnd);
+    info.fileSize = stream.size();
+    ScanBytes bytes(stream, tagEnd);
+    const qint64 start = skipFurtherTags(bytes, tagEnd);
+    const QByteArrayView block = bytes.searchFrom(start);
+
+    // A free-format header cannot be confirmed (its length is not in it); it stands only when no
+    // other frame is found.
+    std::optional<std::pair<qint64, TMpegFrameHeader>> freeFormat;
+    const qsizetype limit = std::min<qsizetype>(block.size(), SyncSearchLimit);
+    for (qsizetype i = 0; i < limit; ++i) {
+        if (quint8(block[i]) != 0xFF)
+            continue;
+        const qint64 position = start + i;
+        const auto header = TMpegFrameHeader::parse(bytes.at(position, TMpegFrameHeader::Size));
+        if (!header)
+            continue;
+        if (header->bitrate == 0) {
+            if (!freeFormat)
+                freeFormat.emplace(position, *header);
+            continue;
+        }
+        if (!confirmedByNextFrame(bytes, position, *header))
+            continue;
+        takeHeader(info, position, *header);
+        info.valid = true;
+        if (header->layer == 3) {
+            readXing(bytes.at(position + TMpegFrameHeader::Size + header->sideInfoSize(), XingMaxSize), info.xing);
+            if (!info.xing.present)
+                readVbri(bytes.at(position + VbriOffset, VbriSize), info.vbri);
+        }
+        return info;
+    }
+    if (freeFormat)
+        takeHeader(info, freeFormat->first, freeFormat->second);
+    return info;
 }
 
 QString KindName(quint8 kind)
 {
-    static const std::array<const char *, 6> names {
-        "MPEG-1 Layer 1", "MPEG-1 Layer 2", "MPEG-1 Layer 3", "MPEG-2 Layer 1", "MPEG-2 Layer 2", "MPEG-2 Layer 3"};
+    static const std::array<const char *, 9> names {"MPEG-1 Layer 1", "MPEG-1 Layer 2", "MPEG-1 Layer 3",
+        "MPEG-2 Layer 1", "MPEG-2 Layer 2", "MPEG-2 Layer 3", "MPEG-2.5 Layer 1", "MPEG-2.5 Layer 2",
+        "MPEG-2.5 Layer 3"};
     return kind < names.size() ? QString::fromLatin1(names[kind]) : QString();
 }
 
@@ -186,15 +296,21 @@ void AddStreamInformation(const TMpegStreamInfo &info, bool unsynchronisation, Q
     }
     if (unsynchronisation)
         set("Unsynchronisation", QStringLiteral("+++"));
+    if (const auto frames = info.frameCount(); frames && info.sampleRate != 0) {
+        set("Framecount", QString::number(*frames));
+        set("Duration", QString::number(info.exactDurationMs()));
+    } else if (const quint64 estimate = info.durationMs(); estimate != 0) {
+        // Without a frame count, the length of a constant-bitrate stream.
+        set("Duration", QString::number(estimate));
+    }
     if (info.xing.present) {
-        if (info.xing.hasFrameCount && info.sampleRate != 0) {
-            set("Framecount", QString::number(info.xing.frameCount));
-            set("Duration", QString::number(info.durationMs()));
-        }
         if (info.xing.hasByteCount)
             set("Bytecount", QString::number(info.xing.byteCount));
         if (info.xing.hasQuality)
             set("Quality", QString::number(info.xing.quality));
+    } else if (info.vbri.present) {
+        set("Bytecount", QString::number(info.vbri.byteCount));
+        set("Quality", QString::number(info.vbri.quality));
     }
 }
 

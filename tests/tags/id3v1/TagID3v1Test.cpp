@@ -1,6 +1,7 @@
 #include "tags/id3v1/TagID3v1.h"
 #include "common/TestSupport.h"
 #include "platform/CodePage.h"
+#include "platform/MessageHooks.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -248,6 +249,66 @@ TEST_F(ID3v1Test, MultiByteTitleTooLongForTheFieldFailsWithoutWriting)
     TTagID3v1 reread;
     ASSERT_TRUE(reread.LoadFromFile(path));
     EXPECT_EQ(reread.GetTitle(), QString(15, QChar(0x65E5)));
+}
+
+// Characters the code page has no place for are written as "?", as other editors do; the user is
+// told which file and field lost them.
+TEST_F(ID3v1Test, ReplacedCharactersAreWrittenWithAWarning)
+{
+    QStringList warnings;
+    const MessageHooks::TScopedHooks hooks({[&warnings](MessageHooks::TMessageKind kind, const QString &text) {
+        EXPECT_EQ(kind, MessageHooks::TMessageKind::Warning) << text.toStdString();
+        warnings << text;
+    }});
+    struct Case
+    {
+        const char *name;
+        QString title;
+        QString artist;
+        quint32 year;
+        bool saved;
+        QByteArray titleBytes; // as written
+        QStringList warnedFields;
+    };
+    const QString snowman = QStringLiteral("Snow ☃");
+    const QList<Case> cases = {
+        {"all fit", QStringLiteral("Café €"), QStringLiteral("Band"), 2001, true, "Caf\xE9 \x80", {}},
+        {"title", snowman, QStringLiteral("Band"), 2001, true, "Snow ?", {"title"}},
+        {"title and artist", snowman, QStringLiteral("Мир"), 2001, true, "Snow ?", {"artist", "title"}},
+        // A save that fails writes nothing and warns about nothing.
+        {"failing save", snowman, QStringLiteral("Band"), 12345, false, {}, {}},
+    };
+    for (const Case &c : cases) {
+        warnings.clear();
+        const QString path = makeFile(audio(500));
+        TTagID3v1 tag;
+        tag.SetTitle(c.title);
+        tag.SetArtist(c.artist);
+        tag.SetYear(c.year);
+        EXPECT_EQ(tag.SaveToFile(path), c.saved) << c.name;
+        const QByteArray bytes = TestSupport::readFile(path);
+        if (!c.saved) {
+            EXPECT_EQ(bytes, audio(500)) << c.name;
+        } else {
+            EXPECT_EQ(bytes.mid(500 + 3, 30), field(c.titleBytes, 30)) << c.name;
+        }
+        ASSERT_EQ(warnings.size(), c.warnedFields.size()) << c.name << ": " << warnings.join(u'|').toStdString();
+        for (qsizetype i = 0; i < warnings.size(); ++i) {
+            EXPECT_TRUE(warnings[i].startsWith(path + u':')) << warnings[i].toStdString();
+            EXPECT_TRUE(warnings[i].contains(QStringLiteral("ID3v1 ") + c.warnedFields[i] + u' '))
+                << warnings[i].toStdString();
+            EXPECT_TRUE(warnings[i].contains(QStringLiteral("WINDOWS-1252"))) << warnings[i].toStdString();
+        }
+    }
+    // The warning tells what a reader gets back.
+    warnings.clear();
+    const QString path = makeFile(audio(500));
+    TTagID3v1 tag;
+    tag.SetTitle(snowman);
+    ASSERT_TRUE(tag.SaveToFile(path));
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("\"Snow \u2603\" was written as \"Snow ?\"")))
+        << warnings[0].toStdString();
 }
 
 TEST_F(ID3v1Test, FilesShorterThanARecordAreNotWritten)

@@ -3,7 +3,8 @@
 {"file", "id3": null | {"version", "text": [[id, value]...], "txxx": [[desc, value]...],
  "wxxx": [[desc, url]...], "url": [[id, url]...], "comm": [[lang, desc, text]...], "uslt": [...],
  "apic": [sha256...], "frames": [{"id", field: value...}...]},
- "mpeg": null | {"offset", "rate", "bitrate", "mode", "xingFrames", "samplesPerFrame"}}
+ "mpeg": null | {"offset", "rate", "bitrate", "mode", "xingFrames", "samplesPerFrame", "version", "layer",
+ "channels", "length", "trimmed"}}
 
 Text values are joined with a zero character as the file stores them. Latin-1 text (encoding 0)
 is re-read in Windows-1252, the code page the program uses for 8-bit text by default.
@@ -145,6 +146,7 @@ def read_mpeg(path):
     except Exception:
         return None
     frames = -1
+    trimmed = 0
     with open(path, "rb") as f:
         f.seek(info.frame_offset)
         try:
@@ -156,6 +158,11 @@ def read_mpeg(path):
             try:
                 xing = mp3.XingHeader(f)
                 frames = xing.frames if not xing.is_info else -1
+                lame = xing.lame_header
+                if xing.frames != -1 and lame is not None:
+                    # mutagen takes off no more than there is.
+                    trimmed = min(lame.encoder_delay_start + lame.encoder_padding_end,
+                                  xing.frames * (576 if frame.version >= 2 else 1152))
             except Exception:
                 pass
     if frame.layer == 1:
@@ -164,8 +171,12 @@ def read_mpeg(path):
         samples = 576
     else:
         samples = 1152
+    # "length" is mutagen's own, in seconds; "trimmed" the samples it took off it for the encoder
+    # delay and padding a LAME header declares.
     return {"offset": info.frame_offset, "rate": frame.sample_rate, "bitrate": frame.bitrate // 1000,
-            "mode": frame.mode, "xingFrames": frames, "samplesPerFrame": samples}
+            "mode": frame.mode, "xingFrames": frames, "samplesPerFrame": samples,
+            "version": info.version, "layer": info.layer, "channels": info.channels,
+            "length": info.length, "trimmed": trimmed}
 
 
 for path in sys.argv[1:]:
