@@ -58,6 +58,23 @@ QJsonObject withText(QJsonObject id3, const QString &id, const QString &value)
             text.append(entry);
     text.append(QJsonArray {id, value});
     id3.insert(QStringLiteral("text"), text);
+    // The full frame listing is ordered by identifier (stable within one identifier).
+    QJsonArray frames;
+    const QJsonObject edited {{QStringLiteral("id"), id}, {QStringLiteral("text"), QJsonArray {value}}};
+    bool placed = false;
+    for (const QJsonValue &entry : id3.value("frames").toArray()) {
+        const QString entryId = entry.toObject().value("id").toString();
+        if (entryId == id)
+            continue;
+        if (!placed && entryId > id) {
+            frames.append(edited);
+            placed = true;
+        }
+        frames.append(entry);
+    }
+    if (!placed)
+        frames.append(edited);
+    id3.insert(QStringLiteral("frames"), frames);
     return id3;
 }
 
