@@ -9,6 +9,7 @@
 // even MP3 slots (half of the MP3 files) have a front cover of 60-120 KB. FLAC and Ogg files carry
 // Vorbis comments, WAV files a LIST INFO chunk.
 #include "AudioFiles.h"
+#include "platform/MessageHooks.h"
 
 #include "tags/id3v1/TagID3v1.h"
 #include "tags/id3v2/TagID3v2.h"
@@ -461,8 +462,16 @@ int bareRead(const char *root)
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "make") == 0)
+    if (argc == 3 && std::strcmp(argv[1], "make") == 0) {
+        // The tree's names hold letters the ID3v1 code page lacks on purpose: its "?" warnings
+        // would only drown the benchmark's output.
+        const MessageHooks::TScopedHooks quiet(
+            {.showMessage = [](MessageHooks::TMessageKind kind, const QString &text) {
+                if (kind != MessageHooks::TMessageKind::Warning)
+                    std::fprintf(stderr, "%s\n", qPrintable(text));
+            }});
         return makeTree(QFile::decodeName(argv[2]));
+    }
     if (argc == 3 && std::strcmp(argv[1], "bare") == 0)
         return bareRead(argv[2]);
     std::fprintf(stderr, "usage: filelist_bench make DIR | bare DIR\n");
