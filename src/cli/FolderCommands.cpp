@@ -60,6 +60,18 @@ struct FolderOptions
     unsigned threads = 0; // 0: one per processor
 };
 
+// Why `name` names no folder the verbs can work on.
+QString whyNoFolder(const QString &name, const QFileInfo &folder)
+{
+    if (folder.exists())
+        return QStringLiteral("is not a folder");
+    // The arguments reach us decoded: bytes that are not UTF-8 became U+FFFD, so the name leads
+    // nowhere although the folder may well be there.
+    if (name.contains(QChar::ReplacementCharacter))
+        return QStringLiteral("the name is not valid UTF-8; give the folder a UTF-8 name to work on it");
+    return QStringLiteral("no such folder");
+}
+
 // Parses the options a verb allows (`allowed` lists them); the positional arguments are the
 // folder and, when `withPattern`, the pattern.
 std::optional<FolderOptions> parseOptions(
@@ -128,8 +140,7 @@ std::optional<FolderOptions> parseOptions(
         return fail(withPattern ? QStringLiteral("give a folder and a pattern") : QStringLiteral("give one folder"));
     const QFileInfo folder(positional.at(0));
     if (!folder.isDir())
-        return fail(QStringLiteral("%1: %2").arg(
-            positional.at(0), folder.exists() ? QStringLiteral("is not a folder") : QStringLiteral("no such folder")));
+        return fail(QStringLiteral("%1: %2").arg(positional.at(0), whyNoFolder(positional.at(0), folder)));
     options.folder = folder.absoluteFilePath();
     if (withPattern)
         options.pattern = positional.at(1);

@@ -134,6 +134,12 @@ struct Entry
     bool exactName;
 };
 
+// One text for name masks that match the same names, as NameMask matches them.
+QString sameNamesKey(const QString &namePart)
+{
+    return namePart == QLatin1String("*.*") ? QStringLiteral("*") : namePart.toCaseFolded();
+}
+
 // Folder part of a mask, with its final "/" ("" for a mask without one).
 QString folderPart(const QString &mask)
 {
@@ -313,8 +319,9 @@ void TFileFinder::ScanFolder(const QString &mask)
         return;
     }
     // Folders are told apart per name mask: a folder scanned for "*.mp3" still holds the "*.ogg"
-    // files a second mask asks for.
-    FolderMarks &marks = m_marks[namePart];
+    // files a second mask asks for. Masks that match the same names ("*.mp3" and "*.MP3", "*" and
+    // "*.*") are one mask here, or a folder would be listed twice.
+    FolderMarks &marks = m_marks[sameNamesKey(namePart)];
     struct stat folderStat;
     if (::fstat(fd, &folderStat) != 0) {
         skip(shownFolder(folder), true, unreadableFolder(errno));

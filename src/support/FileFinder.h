@@ -50,8 +50,8 @@ Q_DECLARE_METATYPE(TSearchRec)
 // match every name, with or without a dot. The entries of one folder come sorted by name (ignoring
 // case, then exactly). Only folders and regular files (or links to them) are reported; broken
 // links, FIFOs, sockets and devices are skipped. A folder reached again through a link (same
-// device and inode) is not scanned again for the same name mask, so link loops end; a second
-// mask over the same folder ("*.mp3", then "*.ogg") still scans it.
+// device and inode) is not scanned again for the same name mask (in any case), so link loops end;
+// a second mask over the same folder ("*.mp3", then "*.ogg") still scans it.
 //
 // What the search must leave out is reported through OnSkipped, never dropped in silence: a
 // folder it finds but cannot read, and an entry whose name is not valid UTF-8 (such a name has

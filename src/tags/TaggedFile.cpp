@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The position after the last folder boundary of a path.
@@ -56,6 +58,7 @@ void TTaggedFile::Clear()
     m_diskFilename.clear();
     m_fileChanged = false;
     m_errors.clear();
+    m_readError.clear();
 }
 
 void TTaggedFile::LoadFromFile(const QString &fileName)
@@ -72,6 +75,7 @@ void TTaggedFile::ReadTags(const QString &fileName)
     // One open file serves every reader.
     ReadOnlyFile file(fileName);
     const bool opened = file.open();
+    m_readError = opened ? QString() : file.errorString();
     auto load = [&](TTagBase &tag) {
         if (opened)
             tag.LoadFromFile(file);
@@ -84,7 +88,7 @@ void TTaggedFile::ReadTags(const QString &fileName)
     MpegStream::AddStreamInformation(m_tagID3v2->StreamInfo(), m_tagID3v2->HeaderUnsynchronisation(), mpegLines);
     load(*m_tagVorbis);
     load(*m_tagWave);
-    m_identity = opened ? std::optional(file.identity()) : std::nullopt;
+    m_identity = opened ? std::optional(file.identity()) : IdentityOf(fileName);
     file.close();
     // A file the Vorbis or WAV reader knows is not MPEG audio, whatever its bytes look like: 16-bit
     // PCM can hold an MPEG frame sync, so the MPEG lines count only for other files.
@@ -98,6 +102,14 @@ void TTaggedFile::ReadTags(const QString &fileName)
     const QString name = fileName.mid(nameStart(fileName));
     const qsizetype dot = name.lastIndexOf(u'.');
     m_extension = dot < 0 ? QString() : name.mid(dot);
+}
+
+std::optional<std::pair<quint64, quint64>> TTaggedFile::IdentityOf(const QString &fileName)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return std::nullopt;
+    return std::pair(quint64(st.st_dev), quint64(st.st_ino));
 }
 
 void TTaggedFile::fail(const QString &message)
@@ -119,11 +131,16 @@ void TTaggedFile::reportUnwrittenChanges()
 void TTaggedFile::SaveChanges()
 {
     m_errors.clear();
+    // What was never read cannot be written back whole: its tags here are empty, not the file's.
+    if (!m_readError.isEmpty()) {
+        fail(QStringLiteral("Nothing was written: the file could not be read (%1).").arg(m_readError));
+        return;
+    }
     if (m_tagID3v1->Changed()) {
         if (m_tagID3v1->SaveToFile(m_diskFilename))
             m_tagID3v1->SetChanged(false);
         else
-            fail(m_tagID3v1->LastError());
+            fail(QStringLiteral("ID3v1: ") + m_tagID3v1->LastError());
     }
     // An ID3v2 tag with changes is written even when the file had none (a picture added to an
     // untagged MP3), in the list's version for new tags when it has none yet.
@@ -134,14 +151,15 @@ void TTaggedFile::SaveChanges()
         if (m_tagID3v2->SaveToFile(m_diskFilename))
             m_tagID3v2->SetChanged(false);
         else
-            fail(m_tagID3v2->LastError());
+            fail(QStringLiteral("ID3v2: ") + m_tagID3v2->LastError());
     }
     reportUnwrittenChanges();
     if (!m_fileChanged)
         return;
     if (m_reachedThroughLink) {
-        fail(QStringLiteral("\"%1\" was not renamed: it is reached through a symbolic link, which the rename would "
-                            "leave dangling.")
+        fail(QStringLiteral(
+            "rename: \"%1\" was not renamed: it is reached through a symbolic link, which the rename would "
+            "leave dangling.")
                  .arg(m_diskFilename));
         return;
     }
@@ -152,12 +170,12 @@ void TTaggedFile::SaveChanges()
     QStringList createdFolders;
     if (oldFolder != newFolder && !FileOperations::createFolderPath(newFolder, createdFolders, &error)) {
         FileOperations::removeCreatedFolders(createdFolders);
-        fail(error);
+        fail(QStringLiteral("rename: ") + error);
         return;
     }
     if (!FileOperations::renameWithoutReplacing(m_diskFilename, m_filename, &error)) {
         FileOperations::removeCreatedFolders(createdFolders);
-        fail(error);
+        fail(QStringLiteral("rename: ") + error);
         return;
     }
     m_diskFilename = m_filename;
@@ -338,7 +356,8 @@ void TTaggedFile::ParseForUnknownData()
 
 void TTaggedFile::AutoCorrect()
 {
-    if (!m_owner)
+    // A file that could not be read has empty tags here: corrections would invent them.
+    if (!m_owner || !m_readError.isEmpty())
         return;
     const TTaggedFileList &list = *m_owner;
     const std::pair<bool, void (TTaggedFile::*)()> steps[] = {

@@ -43,10 +43,13 @@ public:
     // The reading half of LoadFromFile: touches nothing but this file's own data, so several
     // files can be read at once on different threads.
     void ReadTags(const QString &fileName);
+    // Why the last ReadTags could not open the file ("Permission denied"); empty when it could.
+    // Such a file is neither corrected nor saved: its tags here are not the file's.
+    const QString &ReadError() const { return m_readError; }
     // Writes the changed ID3 tags under the current name, then renames or moves the file when its
-    // name changed. Every failure is kept in Errors (LastError is the last of them); the other
-    // steps still run. Changes of tags this program cannot write yet (Vorbis comments, WAV INFO)
-    // stay in memory and are reported there as not written.
+    // name changed. Every failure is kept in Errors (LastError is the last of them), each headed by
+    // the step that failed ("ID3v1: ", "ID3v2: ", "rename: "); the other steps still run. Changes of tags this program
+    // cannot write yet (Vorbis comments, WAV INFO) stay in memory and are reported there as not written.
     void SaveChanges();
 
     const QString &Filename() const { return m_filename; }
@@ -79,8 +82,11 @@ public:
     // moving it would leave the link dangling, and moving the link would move no file.
     bool ReachedThroughLink() const { return m_reachedThroughLink; }
     void SetReachedThroughLink(bool value) { m_reachedThroughLink = value; }
-    // Device and inode of the file as it was read; nothing when it could not be opened.
+    // Device and inode of the file as it was read (or found, when it could not be opened);
+    // nothing when it is not there.
     std::optional<std::pair<quint64, quint64>> FileIdentity() const { return m_identity; }
+    // Device and inode of the file a name leads to (following links); nothing when there is none.
+    static std::optional<std::pair<quint64, quint64>> IdentityOf(const QString &fileName);
     QStringList &StreamInformation() { return m_streamInformation; }
     const QStringList &StreamInformation() const { return m_streamInformation; }
 
@@ -151,6 +157,7 @@ private:
     bool m_fileChanged = false;
     bool m_reachedThroughLink = false;
     std::optional<std::pair<quint64, quint64>> m_identity;
+    QString m_readError;
     QStringList m_errors;
     bool m_removeInvalidFilenameChars = false;
     QString m_extension;

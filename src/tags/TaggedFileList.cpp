@@ -11,6 +11,7 @@
 #include "platform/Registry.h"
 #include "support/FileFinder.h"
 #include "support/InOrderWorkers.h"
+#include "support/SymbolicLink.h"
 #include "vorbis/TagVorbis.h"
 
 #include <QCollator>
@@ -19,6 +20,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -736,30 +739,51 @@ void TTaggedFileList::loadFiles(const std::vector<FoundFile> &files)
         file->OnUnknownArtistURLDetected = OnUnknownArtistURLDetected;
         file->OnUnknownArtistGenreDetected = OnUnknownArtistGenreDetected;
     }
+    // Why a file was left out, when it was, and what it is when it was not read.
+    std::vector<QString> problems(static_cast<size_t>(total));
+    std::vector<std::optional<std::pair<quint64, quint64>>> unreadIdentities(static_cast<size_t>(total));
     m_files.reserve(m_files.size() + size_t(total));
     RunInOrder(
         size_t(total),
         [&](size_t i) {
-            // A linked file is read and written under its real name: writing through the link
-            // would replace the link with a copy and leave the real file as it was.
+            // A linked file is read and written under the name the link leads to: writing through
+            // the link would replace the link with a copy and leave the real file as it was.
             const FoundFile &found = files[i];
-            const QString real = found.isLink ? QFileInfo(found.path).canonicalFilePath() : QString();
-            loaded[i]->ReadTags(real.isEmpty() ? found.path : real);
+            QString name = found.path;
+            if (found.isLink) {
+                const TLinkTarget target = ResolveSymbolicLink(found.path);
+                if (!target.problem.isEmpty()) {
+                    problems[i] = target.problem;
+                    unreadIdentities[i] = TTaggedFile::IdentityOf(found.path);
+                    return;
+                }
+                name = target.path;
+            }
+            loaded[i]->ReadTags(name);
             loaded[i]->SetReachedThroughLink(found.isLink);
+            if (!loaded[i]->ReadError().isEmpty())
+                problems[i]
+                    = QStringLiteral("the file cannot be read (%1), so it was left alone").arg(loaded[i]->ReadError());
         },
         [&](size_t i) {
             if (OnTagLoadProgress)
                 OnTagLoadProgress(int(i), total, files[i].path);
             TTaggedFile &file = *loaded[i];
-            if (const auto identity = file.FileIdentity()) {
-                // Another name of a listed file: one entry, which keeps its name if any of its
-                // names is a link.
-                if (TTaggedFile *listed = m_byIdentity.value(*identity)) {
-                    if (file.ReachedThroughLink())
-                        listed->SetReachedThroughLink(true);
+            const bool unreadable = !problems[i].isEmpty();
+            const auto identity = unreadIdentities[i] ? unreadIdentities[i] : file.FileIdentity();
+            if (identity) {
+                // Another name of a file met before: one entry, which keeps its name if any of its
+                // names is a link; one report if it could not be read.
+                if (const auto known = m_byIdentity.constFind(*identity); known != m_byIdentity.cend()) {
+                    if (*known && file.ReachedThroughLink())
+                        (*known)->SetReachedThroughLink(true);
                     return;
                 }
-                m_byIdentity.insert(*identity, &file);
+                m_byIdentity.insert(*identity, unreadable ? nullptr : &file);
+            }
+            if (unreadable) {
+                m_loadProblems.append(files[i].path + QStringLiteral(": ") + problems[i]);
+                return;
             }
             m_files.push_back(std::move(loaded[i]));
             m_files.back()->ParseForUnknownData();
@@ -768,6 +792,41 @@ void TTaggedFileList::loadFiles(const std::vector<FoundFile> &files)
     if (OnTagLoadProgress)
         OnTagLoadProgress(total, total, QString());
 }
+
+namespace {
+
+// One number per folder however its path is written: a folder reached through a link and under
+// its own name is one folder. Each path is looked up once.
+class FolderNumbers
+{
+public:
+    int of(const QString &folder)
+    {
+        if (const auto known = m_byPath.constFind(folder); known != m_byPath.cend())
+            return *known;
+        struct stat st;
+        const bool found = ::stat(QFile::encodeName(folder).constData(), &st) == 0;
+        const std::pair<quint64, quint64> identity
+            = found ? std::pair(quint64(st.st_dev), quint64(st.st_ino)) : std::pair(quint64(0), quint64(0));
+        int number;
+        if (found && m_byIdentity.contains(identity)) {
+            number = m_byIdentity.value(identity);
+        } else {
+            number = m_next++;
+            if (found)
+                m_byIdentity.insert(identity, number);
+        }
+        m_byPath.insert(folder, number);
+        return number;
+    }
+
+private:
+    QHash<QString, int> m_byPath;
+    QHash<std::pair<quint64, quint64>, int> m_byIdentity;
+    int m_next = 0;
+};
+
+} // namespace
 
 void TTaggedFileList::AutoCorrect()
 {
@@ -778,12 +837,13 @@ void TTaggedFileList::AutoCorrect()
     // Files of one album (ID3v2 album text, ignoring case) in one folder that lack a track count
     // get the number of those files: two folders may hold albums of the same name ("Greatest
     // Hits" of two artists). Files without an album, tag or track number take no part.
-    QHash<std::pair<QString, QString>, quint32> albumSizes;
-    auto albumKey = [](const TTaggedFile &file) -> std::optional<std::pair<QString, QString>> {
+    FolderNumbers folders;
+    QHash<std::pair<int, QString>, quint32> albumSizes;
+    auto albumKey = [&folders](const TTaggedFile &file) -> std::optional<std::pair<int, QString>> {
         const TTagID3v2 &tag = file.TagID3v2();
         if (!tag.TagExists() || tag.GetAlbum().isEmpty())
             return std::nullopt;
-        return std::pair(file.FilePath(), tag.GetAlbum().toCaseFolded());
+        return std::pair(folders.of(file.FilePath()), tag.GetAlbum().toCaseFolded());
     };
     for (const auto &file : m_files)
         if (const auto key = albumKey(*file))

@@ -49,9 +49,11 @@ public:
 
     // Loads the four file types of a folder, in the order mp3, ogg, flac, wav. A file is one entry
     // however many names lead to it (same device and inode): the first name found is kept, and a
-    // file found under a symbolic link is listed under its real name (see ReachedThroughLink).
-    // What the search had to leave out (folders it cannot read, names that are not UTF-8) is
-    // shown through the message hook and kept in LoadProblems.
+    // file found under a symbolic link is listed under the name the link leads to, resolved from
+    // the link's folder as reached (see ReachedThroughLink). What the load had to leave out
+    // (folders it cannot read, names that are not UTF-8, files that cannot be opened, links to
+    // such names) is shown through the message hook and kept in LoadProblems; such files are not
+    // listed, so nothing corrects or saves them.
     void LoadFromPath(const QString &path);
     void LoadFromFilemask(const QString &mask);
     void AddFromFilemask(const QString &mask);

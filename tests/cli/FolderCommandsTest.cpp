@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace AudioFixtures;
@@ -159,7 +160,7 @@ TEST_F(FolderCommandsTest, FailuresAreListedAndTheRestIsSaved)
 
     const Result result = runCli({"rename", m_dir.path(), "<A>\\<T>", "--save"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(result.err.contains(blocked + QStringLiteral(": Cannot create the folder")))
+    EXPECT_TRUE(result.err.contains(blocked + QStringLiteral(": rename: Cannot create the folder")))
         << result.err.toStdString();
     EXPECT_TRUE(QFile::exists(blocked));
     EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("Open/Two.mp3"))));
@@ -220,6 +221,43 @@ TEST_F(FolderCommandsTest, LeftOutFoldersAndNamesAreReported)
         << result.err.toStdString();
 }
 
+// A file the run cannot open, and the files of a folder it may list but not enter, are reported
+// and left out: nothing is planned for them and nothing written, and the exit status says so.
+TEST_F(FolderCommandsTest, FilesThatCannotBeOpenedAreReportedAndLeftAlone)
+{
+    const QString album = m_dir.filePath(QStringLiteral("Al (1999)"));
+    make(QStringLiteral("Al (1999)/x.mp3"), song("Band", "Al", "Open"));
+    const QByteArray lockedBytes = song("Band", "Al", "Locked");
+    const QString locked = make(QStringLiteral("Al (1999)/y.mp3"), lockedBytes);
+    const QString shut = make(QStringLiteral("Al (1999)/Shut/z.mp3"), lockedBytes).section(u'/', 0, -2);
+    ASSERT_TRUE(QFile::setPermissions(locked, {}));
+    ASSERT_EQ(::chmod(QFile::encodeName(shut).constData(), 0644), 0);
+    const struct
+    {
+        QStringList arguments;
+        QString onlyX; // what standard output shows when x.mp3 is the only file listed
+    } runs[] = {
+        {{"list", album, "-r"}, QStringLiteral("x.mp3\t")},
+        {{"autocorrect", album, "-r", "--only", "AutoAddMissingTag,AutoCorrectDatesFromAlbum", "--save"},
+            QStringLiteral("1 of 1 files changed.")},
+    };
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.arguments.first().toStdString());
+        const Result result = runCliBoundByPermissions(run.arguments);
+        EXPECT_EQ(result.status, 1) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(locked + QStringLiteral(": the file cannot be read (Permission denied)")))
+            << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(shut + QStringLiteral("/z.mp3: the file cannot be read (Permission denied)")))
+            << result.err.toStdString();
+        EXPECT_FALSE(result.out.contains(QStringLiteral("y.mp3"))) << result.out.toStdString();
+        EXPECT_TRUE(result.out.contains(run.onlyX)) << result.out.toStdString();
+    }
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_EQ(TestSupport::readFile(locked), lockedBytes);
+    ASSERT_EQ(::chmod(QFile::encodeName(shut).constData(), 0755), 0);
+    EXPECT_EQ(TestSupport::readFile(shut + QStringLiteral("/z.mp3")), lockedBytes);
+}
+
 TEST_F(FolderCommandsTest, AutocorrectLeavesTagsItCannotReadInFullAlone)
 {
     // A missing ID3v2 tag would be made from the ID3v1 record, in the preferred version; here the
@@ -251,6 +289,22 @@ TEST_F(FolderCommandsTest, BadCommandLines)
     EXPECT_EQ(runCli({"rename", m_dir.path(), "<T>", "--tag", "4"}).status, 2);
     for (const char *threads : {"0", "65", "many"})
         EXPECT_EQ(runCli({"list", m_dir.path(), "--threads", threads}).status, 2) << threads;
+}
+
+// A folder whose name is not UTF-8 cannot be worked on; the run says why instead of "no such
+// folder". The name goes through the shell: a QString argument cannot hold its bytes.
+TEST_F(FolderCommandsTest, AFolderNameThatIsNotUtf8IsNamedAsTheReason)
+{
+    const QByteArray folder = QFile::encodeName(m_dir.path()) + "/caf\xE9";
+    const TestSupport::NativeTreeRemover removeFolder {folder};
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    QProcess process;
+    process.start(QStringLiteral("/bin/sh"),
+        {"-c", "exec \"$0\" list \"$(printf '%s/caf\\351' \"$1\")\"", TestSupport::cliPath(), m_dir.path()});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 2) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("the name is not valid UTF-8"))) << err.toStdString();
 }
 
 } // namespace

@@ -118,12 +118,25 @@ TEST_F(FileFinderTest, EveryMaskFindsItsFilesInFoldersAnotherMaskScanned)
             : find(m + QStringLiteral("/*.mp3"), true, false, false, true, false) + QStringList {m + "/c.txt"};
         EXPECT_EQ(sorted(both), sorted(expected));
     }
-    // The same name mask over a folder already searched adds nothing twice; the link loop below
-    // m still ends.
-    QStringList overlapping;
-    FindFiles(QStringList {m + QStringLiteral("/*.mp3"), m + QStringLiteral("/x/*.mp3")}, overlapping, true, false,
-        true, true, false);
-    EXPECT_EQ(sorted(overlapping), sorted(mp3));
+    // The same name mask over a folder already searched adds nothing twice, however it is written
+    // (masks match ignoring case, and "*" is "*.*"); the link loop below m still ends.
+    // Each pair of masks finds what its third mask alone finds.
+    const struct
+    {
+        QString first, second, alone;
+    } sameSearches[] = {
+        {QStringLiteral("/*.mp3"), QStringLiteral("/x/*.mp3"), QStringLiteral("/*.mp3")},
+        {QStringLiteral("/*.mp3"), QStringLiteral("/*.MP3"), QStringLiteral("/*.mp3")},
+        {QStringLiteral("/x/*.Mp3"), QStringLiteral("/*.mP3"), QStringLiteral("/*.mp3")},
+        {QStringLiteral("/x/*"), QStringLiteral("/*.*"), QStringLiteral("/*")},
+    };
+    for (const auto &search : sameSearches) {
+        SCOPED_TRACE((search.first + u' ' + search.second).toStdString());
+        QStringList overlapping;
+        FindFiles(QStringList {m + search.first, m + search.second}, overlapping, true, false, true, true, false);
+        const QStringList expected = find(m + search.alone, true, false, true, true, false);
+        EXPECT_EQ(sorted(overlapping), sorted(expected));
+    }
 }
 
 TEST_F(FileFinderTest, NamesThatAreNotUtf8AreReportedAndLeftAlone)

@@ -249,6 +249,74 @@ TEST_F(TaggedFileListTest, LeavesOutNamesThatAreNotUtf8AndSaysSo)
     }
 }
 
+// A folder loaded through a link to it: a link inside it leads to a file of that folder as the
+// user reached it (relative targets, chains, ".."), so the file keeps its place in the tree and
+// its album is counted with its neighbours. A link written with the folder's real path leads
+// outside the tree as reached, yet to the same folder, which counts once.
+TEST_F(TaggedFileListTest, LinkedFilesStayInTheFolderAsReached)
+{
+    const QString real = m_dir.filePath(QStringLiteral("realtree"));
+    const QString reached = m_dir.filePath(QStringLiteral("t13b"));
+    const struct
+    {
+        const char *name;
+        QList<std::pair<QString, QString>> links; // name in Al -> target
+        QString listedFolder;
+    } cases[] = {
+        {"relative link", {{"0.mp3", "3.mp3"}}, reached + QStringLiteral("/Al/")},
+        {"chain through ..", {{"0.mp3", "sub/../00.mp3"}, {"00.mp3", "3.mp3"}}, reached + QStringLiteral("/Al/")},
+        {"real path", {{"0.mp3", real + QStringLiteral("/Al/3.mp3")}}, real + QStringLiteral("/Al/")},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        QDir(real).removeRecursively();
+        QFile::remove(reached);
+        for (const char *track : {"1", "2", "3"})
+            make(QStringLiteral("realtree/Al/%1.mp3").arg(QLatin1StringView(track)), albumTrack("Hits", track));
+        ASSERT_TRUE(QDir().mkpath(real + QStringLiteral("/Al/sub")));
+        for (const auto &[name, target] : entry.links)
+            ASSERT_TRUE(QFile::link(target, real + QStringLiteral("/Al/") + name));
+        ASSERT_TRUE(QFile::link(real, reached));
+
+        m_list.LoadFromPath(reached + QStringLiteral("/Al"));
+        EXPECT_TRUE(m_list.LoadProblems().isEmpty()) << m_list.LoadProblems().join(u'\n').toStdString();
+        m_list.SortFilename();
+        ASSERT_EQ(m_list.Count(), 3) << names().join(u' ').toStdString();
+        const TTaggedFile &linked = *m_list.FindFilenameOnly(QStringLiteral("3.mp3"));
+        EXPECT_TRUE(linked.ReachedThroughLink());
+        EXPECT_EQ(linked.FilePath(), entry.listedFolder);
+        onlyTrackCounts();
+        m_list.AutoCorrect();
+        EXPECT_EQ(trackCounts(), (QStringList {"3", "3", "3"}));
+    }
+}
+
+// A link to a file whose name is not UTF-8 leads to a file that could be neither read nor renamed
+// under any name the list can hold: it is left alone and reported once however many links lead
+// there, never listed empty under a mangled name.
+TEST_F(TaggedFileListTest, LinksToNamesThatAreNotUtf8AreLeftOutAndReported)
+{
+    const QByteArray dir = QFile::encodeName(m_dir.path());
+    const TestSupport::NativeTreeRemover removeAll {dir};
+    TestSupport::writeNativeFile(dir + "/caf\xE9.mp3", albumTrack("Hits", "1"));
+    make(QStringLiteral("d/ok.mp3"));
+    for (const char *link : {"/d/link.mp3", "/d/other.mp3"})
+        ASSERT_EQ(::symlink("../caf\xE9.mp3", dir + link), 0);
+    QStringList warnings;
+    MessageHooks::TScopedHooks hooks(
+        {[&](MessageHooks::TMessageKind, const QString &text) { warnings << text; }, {}, {}});
+
+    m_list.LoadFromPath(m_dir.filePath(QStringLiteral("d")));
+    EXPECT_EQ(names(), QStringList({"d/ok.mp3"}));
+    ASSERT_EQ(m_list.LoadProblems().size(), 1) << m_list.LoadProblems().join(u'\n').toStdString();
+    EXPECT_EQ(m_list.LoadProblems().first(),
+        m_dir.filePath(QStringLiteral("d/link.mp3: it links to ")) + m_dir.filePath(QStringLiteral("d/../caf\\xE9.mp3"))
+            + QStringLiteral(", whose name is not valid UTF-8, so it was left alone; give that file a UTF-8 name to "
+                             "work on it"));
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.first().endsWith(m_list.LoadProblems().first())) << warnings.first().toStdString();
+}
+
 TEST_F(TaggedFileListTest, TrackCountsPerAlbum)
 {
     make(QStringLiteral("1.mp3"), albumTrack("A", "1"));

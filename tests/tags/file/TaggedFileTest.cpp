@@ -111,13 +111,18 @@ TEST_F(TaggedFileTest, EveryErrorOfASaveIsKeptAndFoldersMadeForAFailedMoveGo)
     TTaggedFile &file = m_list.Add();
     file.LoadFromFile(path);
     file.TagID3v1().SetTitle(QStringLiteral("New"));
+    file.TagID3v2().SetTitle(QStringLiteral("New"));
     file.SetFilename(m_dir.filePath(QStringLiteral("kept/new/deeper/a.mp3")));
-    // The file went away after loading: the tag cannot be written and the file cannot be moved.
+    // The file went away after loading: neither tag can be written and the file cannot be moved.
+    // Each error says which step failed.
     ASSERT_TRUE(QFile::remove(path));
     file.SaveChanges();
-    ASSERT_EQ(file.Errors().size(), 2) << file.Errors().join(u'\n').toStdString();
+    ASSERT_EQ(file.Errors().size(), 3) << file.Errors().join(u'\n').toStdString();
+    const char *steps[] = {"ID3v1: ", "ID3v2: ", "rename: "};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(file.Errors().at(i).startsWith(QLatin1StringView(steps[i]))) << file.Errors().at(i).toStdString();
     EXPECT_TRUE(file.Errors().at(0).contains(QStringLiteral("a.mp3"))) << file.Errors().at(0).toStdString();
-    EXPECT_TRUE(file.Errors().at(1).contains(QStringLiteral("does not exist"))) << file.Errors().at(1).toStdString();
+    EXPECT_TRUE(file.Errors().at(2).contains(QStringLiteral("does not exist"))) << file.Errors().at(2).toStdString();
     EXPECT_EQ(file.LastError(), file.Errors().last());
     EXPECT_TRUE(file.FileChanged());
     // The folders made for the move went again; the one that was there before stays.
@@ -130,6 +135,31 @@ TEST_F(TaggedFileTest, EveryErrorOfASaveIsKeptAndFoldersMadeForAFailedMoveGo)
     EXPECT_TRUE(file.Errors().isEmpty()) << file.Errors().join(u'\n').toStdString();
     EXPECT_FALSE(file.TarOrFileError());
     EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("kept/new/deeper/a.mp3"))));
+}
+
+// A file that could not be opened has empty tags here, not the file's: it is neither corrected nor
+// written, even when it can be opened by the time of the save.
+TEST_F(TaggedFileTest, AFileThatCouldNotBeReadIsNeverCorrectedOrWritten)
+{
+    const QString path = m_dir.filePath(QStringLiteral("late.mp3"));
+    TTaggedFile &file = m_list.Add();
+    file.LoadFromFile(path);
+    EXPECT_EQ(file.ReadError(), QStringLiteral("No such file or directory"));
+    file.AutoCorrect();
+    EXPECT_FALSE(file.TagOrFileChanged());
+
+    const QByteArray bytes = mp3("Title");
+    TestSupport::writeFile(path, bytes);
+    file.TagID3v2().SetTitle(QStringLiteral("New"));
+    file.SaveChanges();
+    ASSERT_EQ(file.Errors().size(), 1);
+    EXPECT_EQ(file.LastError(),
+        QStringLiteral("Nothing was written: the file could not be read (No such file or directory)."));
+    EXPECT_EQ(TestSupport::readFile(path), bytes);
+
+    file.LoadFromFile(path);
+    EXPECT_TRUE(file.ReadError().isEmpty());
+    EXPECT_EQ(file.TagID3v2().GetTitle(), QStringLiteral("Title"));
 }
 
 TEST_F(TaggedFileTest, NamesAndRenames)
