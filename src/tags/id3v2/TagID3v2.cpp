@@ -184,11 +184,15 @@ qint64 TTagID3v2::readTag(QIODevice &stream)
     const QByteArray header = stream.read(HeaderSize);
     if (header.size() < HeaderSize || !header.startsWith("ID3"))
         return -1;
+    // Where the header says the tag ends: the audio is looked for there even behind a tag that is
+    // not read.
+    const auto extent = ID3v2TagExtent(header);
+    const qint64 extentInFile = extent && *extent <= stream.size() ? *extent : -1;
     const quint8 major = quint8(header[3]);
     if (major != 3 && major != 4) {
         refuse(major == 2 ? QStringLiteral("the tag is ID3v2.2, which Orlenta does not read yet")
                           : QStringLiteral("the tag has the version ID3v2.%1, which Orlenta does not know").arg(major));
-        return -1;
+        return extentInFile;
     }
     m_version = major == 3 ? id3v23 : id3v24;
     const quint8 flags = quint8(header[5]);
@@ -199,7 +203,7 @@ qint64 TTagID3v2::readTag(QIODevice &stream)
     m_extendedHeaderCrc = false;
     if (header[4] != 0 || (flags & (major == 3 ? 0x1F : 0x0F))) {
         refuse(QStringLiteral("the tag header has a revision or flags Orlenta does not know"));
-        return -1;
+        return extentInFile;
     }
     const quint32 raw = quint32(quint8(header[6])) | quint32(quint8(header[7])) << 8 | quint32(quint8(header[8])) << 16
         | quint32(quint8(header[9])) << 24;
