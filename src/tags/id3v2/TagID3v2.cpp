@@ -841,13 +841,15 @@ void TTagID3v2::changeVersion(TTagID3v2Version version)
     const auto converted = ID3v2DateToV23(value("TDRC"));
     if (!converted)
         return;
-    set("TDRC", QString());
+    // A time stamp that converts only in part keeps its frame: ID3v2.3 readers still see the year.
+    if (converted->whole)
+        set("TDRC", QString());
     if (value("TYER").isEmpty())
-        set("TYER", converted->year);
+        set("TYER", converted->date.year);
     if (value("TDAT").isEmpty())
-        set("TDAT", converted->date);
+        set("TDAT", converted->date.date);
     if (value("TIME").isEmpty())
-        set("TIME", converted->time);
+        set("TIME", converted->date.time);
 }
 
 void TTagID3v2::ToDebugLines(QStringList &lines) const

@@ -76,7 +76,8 @@ void addTextFrame(QJsonArray &frames, const QString &id, const QString &text)
 }
 
 // What a change of version does to the frames: ID3v2.4 keeps the date in "TDRC", ID3v2.3 in
-// "TYER", "TDAT" and "TIME". A date that does not convert stays in the frames it was in.
+// "TYER", "TDAT" and "TIME". A date that does not convert stays in the frames it was in; a time
+// stamp that converts only in part stays beside the year taken from it.
 QJsonArray afterVersionChange(QJsonArray frames, int toVersion)
 {
     const QJsonArray recorded = framesOf(frames, QStringLiteral("TDRC"));
@@ -104,9 +105,10 @@ QJsonArray afterVersionChange(QJsonArray frames, int toVersion)
     const auto converted = ID3v2DateToV23(firstText(recorded[0].toObject()));
     if (!converted)
         return frames;
-    removeFrames(frames, QStringLiteral("TDRC"));
+    if (converted->whole)
+        removeFrames(frames, QStringLiteral("TDRC"));
     const std::pair<const char *, QString> parts[]
-        = {{"TYER", converted->year}, {"TDAT", converted->date}, {"TIME", converted->time}};
+        = {{"TYER", converted->date.year}, {"TDAT", converted->date.date}, {"TIME", converted->date.time}};
     for (const auto &[id, text] : parts)
         if (!text.isEmpty() && framesOf(frames, QLatin1StringView(id)).isEmpty())
             addTextFrame(frames, QLatin1StringView(id), text);

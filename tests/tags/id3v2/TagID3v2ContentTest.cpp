@@ -199,6 +199,13 @@ TEST_F(TagID3v2Content, YearFrameFollowsTheVersion)
         {"ID3v2.4 to 2.3 with the year only", 4, {{"TDRC", "2001"}}, {"--version", "2.3"}, {"TYER=2001"}, 2001},
         {"ID3v2.4 to 2.3 keeps a time stamp that is not one", 4, {{"TDRC", "spring 2001"}}, {"--version", "2.3"},
             {"TDRC=spring 2001"}, 0},
+        // Time stamps as other writers lay them out: ID3v2.3 readers see their year and date.
+        {"ID3v2.4 to 2.3 with a blank before the time", 4, {{"TDRC", "2001-05-06 07:08"}}, {"--version", "2.3"},
+            {"TDAT=0605", "TIME=0708", "TYER=2001"}, 2001},
+        {"ID3v2.4 to 2.3 with slashes", 4, {{"TDRC", "2001/5/06"}}, {"--version", "2.3"}, {"TDAT=0605", "TYER=2001"},
+            2001},
+        {"ID3v2.4 to 2.3 takes the year of a time stamp it cannot split", 4, {{"TDRC", "2001, spring"}},
+            {"--version", "2.3"}, {"TDRC=2001, spring", "TYER=2001"}, 2001},
     };
     QStringList paths;
     for (const Case &c : cases) {
