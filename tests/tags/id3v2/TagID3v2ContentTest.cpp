@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -93,6 +95,7 @@ protected:
     QString put(const QString &name, const QByteArray &bytes)
     {
         const QString path = m_dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
         TestSupport::writeFile(path, bytes);
         return path;
     }
@@ -225,6 +228,44 @@ TEST_F(TagID3v2Content, YearFrameFollowsTheVersion)
     ASSERT_EQ(read.size(), qsizetype(std::size(cases)));
     for (qsizetype i = 0; i < read.size(); ++i)
         EXPECT_EQ(dateFrames(read[i]), cases[i].dateFrames) << cases[i].name;
+}
+
+// The missing-tag correction through `orlenta-cli autocorrect --save`: a tag it makes is written
+// even when the other tag has none of the values it copies (year 0, no genre).
+TEST_F(TagID3v2Content, MissingTagCorrectionWritesTheTagsItMakes)
+{
+    // An ID3v1 record of no values: year 0 is the digit 0, genre 255 is none.
+    const QByteArray emptyRecord = "TAG" + QByteArray(90, '\0') + "0" + QByteArray(33, '\0') + '\xFF';
+    const QByteArray onlyID3v2 = tag(3, frame("TENC", encodingByte(3) + encoded("Encoder", 3))) + Audio;
+    const QByteArray onlyID3v1 = Audio + emptyRecord;
+    const QString withID3v2 = put(QStringLiteral("a/only-id3v2.mp3"), onlyID3v2);
+    const QString withID3v1 = put(QStringLiteral("b/only-id3v1.mp3"), onlyID3v1);
+    const QString before = put(QStringLiteral("only-id3v2-before.mp3"), onlyID3v2);
+    for (const QString &path : {withID3v2, withID3v1}) {
+        const TestSupport::CliRun run
+            = TestSupport::runCli({"autocorrect", QFileInfo(path).path(), "--only", "AutoAddMissingTag", "--save"});
+        EXPECT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("1 of 1 files changed"))) << run.out.toStdString();
+    }
+    // A new ID3v1 record after everything that was there.
+    EXPECT_EQ(TestSupport::readFile(withID3v2), onlyID3v2 + emptyRecord);
+    // A new ID3v2 tag in front of everything that was there.
+    TTagID3v2 made;
+    ASSERT_TRUE(made.LoadFromFile(withID3v1));
+    EXPECT_EQ(TestSupport::readFile(withID3v1).mid(10 + made.TagSize()), onlyID3v1);
+
+    // mutagen reads the ID3v2 frames as before the record was added (it fills the date from the
+    // record), and the new ID3v2 tag with nothing but the year of the empty record.
+    const MutagenOracle::Dump dump = MutagenOracle::Run({before, withID3v2, withID3v1});
+    ASSERT_EQ(dump.entries.size(), 3) << dump.errors.toStdString();
+    const QJsonArray original = dump.entries[0].value("id3").toObject().value("frames").toArray();
+    const QJsonArray withRecord = dump.entries[1].value("id3").toObject().value("frames").toArray();
+    EXPECT_EQ(without(withRecord, "TDRC"), original) << show(withRecord);
+    const QJsonObject newTag = dump.entries[2].value("id3").toObject();
+    EXPECT_EQ(newTag.value("version").toArray().at(1).toInt(), made.MajorVersion());
+    EXPECT_EQ(dateFrames(newTag.value("frames").toArray()), QStringList {"TYER=0"});
+    EXPECT_EQ(without(newTag.value("frames").toArray(), "TYER"), QJsonArray())
+        << show(newTag.value("frames").toArray());
 }
 
 } // namespace
