@@ -113,6 +113,7 @@ void TTagID3v2::Assign(const TTagBase &source)
     m_tagSize = other->m_tagSize;
     m_id3TrackCount = other->m_id3TrackCount;
     m_genreText = other->m_genreText;
+    m_emptyTextFrames = other->m_emptyTextFrames;
 }
 
 void TTagID3v2::Clear()
@@ -129,6 +130,7 @@ void TTagID3v2::Clear()
     m_pictures.Clear();
     m_unsyncLyrics.Clear();
     m_unknownData.Clear();
+    m_emptyTextFrames.clear();
     m_comments.Clear();
 }
 
@@ -486,8 +488,8 @@ void TTagID3v2::readFrame(const QByteArray &id, QByteArrayView body, const TID3v
 // encoding, or a URL in the legacy code page).
 void TTagID3v2::readUserFrame(QByteArrayView body, ID3v2UserFrameList &frames, bool isUrl)
 {
-    if (body.isEmpty()) {
-        frames.append(QString(), QString());
+    if (body.size() <= 1) {
+        frames.append(QString(), QString(), true);
         return;
     }
     const quint8 encoding = quint8(body[0]);
@@ -512,6 +514,8 @@ void TTagID3v2::readTextFrame(const QByteArray &id, QByteArrayView body)
         text = encoding <= 3 ? ID3v2DecodeFinalText(body.sliced(1), encoding) : ID3v2DecodeFinalText(body, encoding);
     }
     m_stringTags.append(QString::fromLatin1(id) + u'=' + text);
+    if (text.isEmpty() && body.size() > 1)
+        m_emptyTextFrames.insert(QString::fromLatin1(id));
     if (id == "TALB") {
         m_album = text;
     } else if (id == "TIT2") {

@@ -103,7 +103,7 @@ protected:
 };
 
 // A file as other programs write it, saved after a change of its title only: every other frame
-// reads the same, descriptions with "=" and white space at either end included.
+// reads the same, descriptions with "=", white space at either end and empty frames included.
 TEST_F(TagID3v2Content, UnrelatedSaveKeepsDescriptionsAndWhiteSpace)
 {
     const QString lyrics = QStringLiteral("first line\nlast line\n");
@@ -119,13 +119,16 @@ TEST_F(TagID3v2Content, UnrelatedSaveKeepsDescriptionsAndWhiteSpace)
             + frame("WXXX", e + encoded("lnk=1", major) + z + "http://example.com/?a=1", major)
             + frame("WFED", feed, major)
             + frame("COMM", e + "eng" + encoded("iTunNORM", major) + z + encoded(normalisation, major), major)
-            + frame("USLT", e + "eng" + z + encoded(lyrics, major), major);
+            + frame("USLT", e + "eng" + z + encoded(lyrics, major), major)
+            // Empty frames: no text at all (mutagen skips them), and one empty text.
+            + frame("TKEY", e, major) + frame("TSSE", {}, major) + frame("TXXX", {}, major)
+            + frame("TOPE", e + z, major);
         const QString original = put(QStringLiteral("original-%1.mp3").arg(major), tag(major, frames) + Audio);
         const QString copy = put(QStringLiteral("copy-%1.mp3").arg(major), tag(major, frames) + Audio);
 
         TTagID3v2 tag;
         ASSERT_TRUE(tag.LoadFromFile(copy));
-        EXPECT_EQ(tag.UserStringTags(), (ID3v2UserFrameList {{"key=part", "value"}, {"=", "a=b"}}));
+        EXPECT_EQ(tag.UserStringTags(), (ID3v2UserFrameList {{"key=part", "value"}, {"=", "a=b"}, {"", "", true}}));
         EXPECT_EQ(tag.UserURLTags(), (ID3v2UserFrameList {{"lnk=1", "http://example.com/?a=1"}}));
         EXPECT_EQ(tag.UserStringTags().value(u"KEY=PART"), u"value");
         EXPECT_EQ(tag.GetTitle(), u"Old");
