@@ -207,6 +207,9 @@ bool TTagBase::SaveToFile(const QString &fileName)
 
 void TTagBase::BaseCopyFrom(const TTagBase &source, bool withGenre)
 {
+    // A tag made by the copy is a change even when every value it gets is empty.
+    if (!m_tagExists)
+        m_changed = true;
     m_tagExists = true;
     SetAlbum(source.GetAlbum());
     SetArtist(source.GetArtist());

@@ -81,7 +81,8 @@ public:
     // is not opened. On failure LastError says why.
     bool SaveToFile(const QString &fileName);
 
-    // Copies the common values through this tag's own setters, so its limits and flags apply.
+    // Copies the common values through this tag's own setters, so its limits and flags apply; a
+    // tag that did not exist comes into existence as changed, whatever the values.
     // Without `withGenre` the genre is left as it is (the source has none to give).
     void BaseCopyFrom(const TTagBase &source, bool withGenre = true);
 

@@ -27,12 +27,10 @@ void AutoAddMissingTag(TTagID3v1 &id3v1, TTagID3v2 &id3v2, TTagID3v2Version newV
     // A genre goes across only where one was chosen: an ID3v1 record without one holds 255, an
     // ID3v2 tag without one has no "TCON" frame.
     if (id3v1.TagExists() && !id3v2.TagExists()) {
-        id3v2.SetTagExists(true);
         id3v2.AutoChangeTagToPreferredVersion(newVersion);
         id3v2.BaseCopyFrom(id3v1, id3v1.GetGenre() != TTagID3v1::NoGenre);
     } else if (id3v2.TagExists() && !id3v1.TagExists()) {
         const bool withGenre = !id3v2.GetGenreString().isEmpty();
-        id3v1.SetTagExists(true);
         id3v1.BaseCopyFrom(id3v2, withGenre);
         if (!withGenre)
             id3v1.SetGenre(TTagID3v1::NoGenre);

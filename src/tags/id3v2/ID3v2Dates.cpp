@@ -41,18 +41,24 @@ std::optional<ID3v2V24Date> ID3v2DateToV24(const ID3v2V23Date &date)
     return result;
 }
 
-std::optional<ID3v2V23Date> ID3v2DateToV23(QStringView timestamp)
+std::optional<ID3v2V23Conversion> ID3v2DateToV23(QStringView timestamp)
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^(\\d{4})(?:-(\\d{2})(?:-(\\d{2})(?:T(\\d{2})(?::(\\d{2})(?::(\\d{2}))?)?)?)?)?$"));
-    const QRegularExpressionMatch match = pattern.match(timestamp);
-    if (!match.hasMatch())
+        QStringLiteral("^(\\d{4})(?:[-/.](\\d{1,2})(?:[-/.](\\d{1,2})"
+                       "(?:(?:T|\\s+)(\\d{1,2})(?::(\\d{1,2})(?::\\d{1,2})?)?)?)?)?$"));
+    if (!ID3v2TimestampYear(timestamp))
         return std::nullopt;
-    ID3v2V23Date date;
-    date.year = match.captured(1);
+    const QStringView trimmed = timestamp.trimmed();
+    ID3v2V23Conversion result;
+    result.date.year = trimmed.left(4).toString();
+    const QRegularExpressionMatch match = pattern.match(trimmed);
+    result.whole = match.hasMatch();
+    if (!result.whole)
+        return result;
+    auto twoDigits = [&match](int part) { return match.captured(part).rightJustified(2, u'0'); };
     if (match.hasCaptured(3))
-        date.date = match.captured(3) + match.captured(2);
+        result.date.date = twoDigits(3) + twoDigits(2);
     if (match.hasCaptured(5))
-        date.time = match.captured(4) + match.captured(5);
-    return date;
+        result.date.time = twoDigits(4) + twoDigits(5);
+    return result;
 }

@@ -27,6 +27,14 @@ struct ID3v2V24Date
 };
 std::optional<ID3v2V24Date> ID3v2DateToV24(const ID3v2V23Date &date);
 
-// The ID3v2.3 frames from one whole time stamp, or nothing when it is not one. Month without a
-// day and seconds have no place in ID3v2.3 and are dropped.
-std::optional<ID3v2V23Date> ID3v2DateToV23(QStringView timestamp);
+// The ID3v2.3 frames from a time stamp, or nothing when it does not start with a four-digit year.
+// Other writers put "/" or "." between the parts of the date and a blank before the time: these
+// convert too. `whole` tells that the time stamp converted in full (month without a day and
+// seconds have no place in ID3v2.3 and are dropped); otherwise only the year is taken, and the
+// time stamp has to be kept beside it.
+struct ID3v2V23Conversion
+{
+    ID3v2V23Date date;
+    bool whole = false;
+};
+std::optional<ID3v2V23Conversion> ID3v2DateToV23(QStringView timestamp);

@@ -94,6 +94,18 @@ quint32 ReadSyncSafe32(const char *bytes)
         | quint32(quint8(bytes[2]) & 0x7F) << 7 | quint32(quint8(bytes[3]) & 0x7F);
 }
 
+std::optional<qint64> ID3v2TagExtent(QByteArrayView header)
+{
+    constexpr qsizetype HeaderSize = 10;
+    if (header.size() < HeaderSize || !header.startsWith("ID3") || quint8(header[3]) == 0xFF
+        || quint8(header[4]) == 0xFF)
+        return std::nullopt;
+    if ((quint8(header[6]) | quint8(header[7]) | quint8(header[8]) | quint8(header[9])) & 0x80)
+        return std::nullopt;
+    const bool footer = header[3] == 4 && (quint8(header[5]) & 0x10);
+    return HeaderSize + qint64(ReadSyncSafe32(header.data() + 6)) + (footer ? HeaderSize : 0);
+}
+
 void AppendBigEndian32(QByteArray &out, quint32 value)
 {
     out.append(char(value >> 24)).append(char(value >> 16)).append(char(value >> 8)).append(char(value));

@@ -45,6 +45,12 @@ void AppendBigEndian32(QByteArray &out, quint32 value);
 // Appends the low 28 bits as four 7-bit groups.
 void AppendSyncSafe32(QByteArray &out, quint32 value);
 
+// The bytes an ID3v2 tag takes by its 10-byte header (header, size, and the footer an ID3v2.4
+// header announces), whatever its version or flags; nothing when the header is no tag's (version
+// or revision 0xFF, a size that is not sync-safe). Whether the file holds that many is the
+// caller's to check.
+std::optional<qint64> ID3v2TagExtent(QByteArrayView header);
+
 bool ID3v2TagIsString(QByteArrayView tag);
 bool ID3v2TagIsUserString(QByteArrayView tag);
 bool ID3v2TagIsUrlString(QByteArrayView tag);

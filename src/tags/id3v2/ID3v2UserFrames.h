@@ -10,6 +10,9 @@ struct ID3v2UserFrame
 {
     QString description;
     QString value;
+    // Read from a frame with no text at all (most readers skip such a frame): while description
+    // and value stay empty it is written back so.
+    bool bare = false;
     bool operator==(const ID3v2UserFrame &) const = default;
 };
 
@@ -33,7 +36,10 @@ public:
     auto begin() { return m_frames.begin(); }
     auto end() { return m_frames.end(); }
 
-    void append(const QString &description, const QString &value) { m_frames.append({description, value}); }
+    void append(const QString &description, const QString &value, bool bare = false)
+    {
+        m_frames.append({description, value, bare});
+    }
     void removeAt(qsizetype index) { m_frames.removeAt(index); }
     void clear() { m_frames.clear(); }
 

@@ -113,6 +113,7 @@ void TTagID3v2::Assign(const TTagBase &source)
     m_tagSize = other->m_tagSize;
     m_id3TrackCount = other->m_id3TrackCount;
     m_genreText = other->m_genreText;
+    m_emptyTextFrames = other->m_emptyTextFrames;
 }
 
 void TTagID3v2::Clear()
@@ -129,6 +130,7 @@ void TTagID3v2::Clear()
     m_pictures.Clear();
     m_unsyncLyrics.Clear();
     m_unknownData.Clear();
+    m_emptyTextFrames.clear();
     m_comments.Clear();
 }
 
@@ -184,11 +186,15 @@ qint64 TTagID3v2::readTag(QIODevice &stream)
     const QByteArray header = stream.read(HeaderSize);
     if (header.size() < HeaderSize || !header.startsWith("ID3"))
         return -1;
+    // Where the header says the tag ends: the audio is looked for there even behind a tag that is
+    // not read.
+    const auto extent = ID3v2TagExtent(header);
+    const qint64 extentInFile = extent && *extent <= stream.size() ? *extent : -1;
     const quint8 major = quint8(header[3]);
     if (major != 3 && major != 4) {
         refuse(major == 2 ? QStringLiteral("the tag is ID3v2.2, which Orlenta does not read yet")
                           : QStringLiteral("the tag has the version ID3v2.%1, which Orlenta does not know").arg(major));
-        return -1;
+        return extentInFile;
     }
     m_version = major == 3 ? id3v23 : id3v24;
     const quint8 flags = quint8(header[5]);
@@ -199,7 +205,7 @@ qint64 TTagID3v2::readTag(QIODevice &stream)
     m_extendedHeaderCrc = false;
     if (header[4] != 0 || (flags & (major == 3 ? 0x1F : 0x0F))) {
         refuse(QStringLiteral("the tag header has a revision or flags Orlenta does not know"));
-        return -1;
+        return extentInFile;
     }
     const quint32 raw = quint32(quint8(header[6])) | quint32(quint8(header[7])) << 8 | quint32(quint8(header[8])) << 16
         | quint32(quint8(header[9])) << 24;
@@ -482,8 +488,8 @@ void TTagID3v2::readFrame(const QByteArray &id, QByteArrayView body, const TID3v
 // encoding, or a URL in the legacy code page).
 void TTagID3v2::readUserFrame(QByteArrayView body, ID3v2UserFrameList &frames, bool isUrl)
 {
-    if (body.isEmpty()) {
-        frames.append(QString(), QString());
+    if (body.size() <= 1) {
+        frames.append(QString(), QString(), true);
         return;
     }
     const quint8 encoding = quint8(body[0]);
@@ -508,6 +514,8 @@ void TTagID3v2::readTextFrame(const QByteArray &id, QByteArrayView body)
         text = encoding <= 3 ? ID3v2DecodeFinalText(body.sliced(1), encoding) : ID3v2DecodeFinalText(body, encoding);
     }
     m_stringTags.append(QString::fromLatin1(id) + u'=' + text);
+    if (text.isEmpty() && body.size() > 1)
+        m_emptyTextFrames.insert(QString::fromLatin1(id));
     if (id == "TALB") {
         m_album = text;
     } else if (id == "TIT2") {
@@ -837,13 +845,15 @@ void TTagID3v2::changeVersion(TTagID3v2Version version)
     const auto converted = ID3v2DateToV23(value("TDRC"));
     if (!converted)
         return;
-    set("TDRC", QString());
+    // A time stamp that converts only in part keeps its frame: ID3v2.3 readers still see the year.
+    if (converted->whole)
+        set("TDRC", QString());
     if (value("TYER").isEmpty())
-        set("TYER", converted->year);
+        set("TYER", converted->date.year);
     if (value("TDAT").isEmpty())
-        set("TDAT", converted->date);
+        set("TDAT", converted->date.date);
     if (value("TIME").isEmpty())
-        set("TIME", converted->time);
+        set("TIME", converted->date.time);
 }
 
 void TTagID3v2::ToDebugLines(QStringList &lines) const

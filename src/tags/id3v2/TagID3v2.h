@@ -5,6 +5,7 @@
 #include "tags/TagBase.h"
 #include "tags/mpeg/MpegStreamInfo.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <vector>
@@ -184,6 +185,9 @@ private:
 
     TTagID3v2Version m_version = id3v2Unknown;
     QStringList m_stringTags;
+    // Text frames read with one empty text. An empty value is otherwise written as no text at all
+    // (most readers skip such a frame), the way frames of size 0 or 1 are read.
+    QSet<QString> m_emptyTextFrames;
     QStringList m_urlTags;
     ID3v2UserFrameList m_userStringTags;
     ID3v2UserFrameList m_userUrlTags;

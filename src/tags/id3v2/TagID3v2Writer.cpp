@@ -153,26 +153,30 @@ QByteArray TTagID3v2::BuildTag(QString *error)
             QString value = NameValueList::valueOf(line);
             if (name == u"TCON")
                 value = GenreStoredForm(value, major);
-            AppendID3v2Frame(
-                out, name.toLatin1(), QByteArray(1, char(encoding)) + ID3v2EncodeText(value, encoding, true), major);
+            // An empty value is written as it was read: no text at all, or one empty text.
+            QByteArray body(1, char(encoding));
+            if (!value.isEmpty())
+                body += ID3v2EncodeText(value, encoding, true);
+            else if (m_emptyTextFrames.contains(name))
+                body += ID3v2EncodeText(value, encoding, true) + terminator;
+            AppendID3v2Frame(out, name.toLatin1(), body, major);
         }
-        for (const ID3v2UserFrame &frame : m_userStringTags) {
-            AppendID3v2Frame(out, "TXXX",
-                QByteArray(1, char(encoding)) + ID3v2EncodeText(frame.description, encoding, true) + terminator
-                    + ID3v2EncodeText(frame.value, encoding, true),
-                major);
-        }
+        // Encoding, description, terminator, value; only the encoding for a frame read with no text.
+        auto userFrame = [&](const char *id, const ID3v2UserFrame &frame, const QByteArray &value) {
+            QByteArray body(1, char(encoding));
+            if (!(frame.bare && frame.description.isEmpty() && frame.value.isEmpty()))
+                body += ID3v2EncodeText(frame.description, encoding, true) + terminator + value;
+            AppendID3v2Frame(out, id, body, major);
+        };
+        for (const ID3v2UserFrame &frame : m_userStringTags)
+            userFrame("TXXX", frame, ID3v2EncodeText(frame.value, encoding, true));
         for (const QString &line : m_urlTags) {
             const QString name = NameValueList::nameOf(line);
             if (name.size() == 4)
                 AppendID3v2Frame(out, name.toLatin1(), CodePage::toLegacy(NameValueList::valueOf(line)), major);
         }
-        for (const ID3v2UserFrame &frame : m_userUrlTags) {
-            AppendID3v2Frame(out, "WXXX",
-                QByteArray(1, char(encoding)) + ID3v2EncodeText(frame.description, encoding, true) + terminator
-                    + CodePage::toLegacy(frame.value),
-                major);
-        }
+        for (const ID3v2UserFrame &frame : m_userUrlTags)
+            userFrame("WXXX", frame, CodePage::toLegacy(frame.value));
         for (const auto &lyrics : m_unsyncLyrics)
             lyrics->SaveToID3v2Stream(out, major);
         for (const auto &comment : m_comments)

@@ -2,6 +2,7 @@
 
 #include "MpegFrameHeader.h"
 #include "platform/NameValueList.h"
+#include "tags/id3v2/ID3v2Support.h"
 
 #include <QIODevice>
 
@@ -15,7 +16,6 @@ constexpr qint64 XingMaxSize = 8 + 4 + 4 + 100 + 4;
 constexpr qint64 VbriSize = 4 + 2 + 2 + 2 + 4 + 4;
 // A VBRI header sits after 32 bytes of side information, whatever the stream.
 constexpr qint64 VbriOffset = 4 + 32;
-constexpr qint64 ID3v2HeaderSize = 10;
 
 // What the scan reads in one go: room for a sync anywhere in the search, with the header and side
 // information and Xing header of a frame found at its start.
@@ -100,28 +100,29 @@ qint64 skipFurtherTags(ScanBytes &bytes, qint64 start)
 {
     for (;;) {
         // The search would start here: whatever it reads serves it when no tag is there.
-        const QByteArrayView header = bytes.searchFrom(start);
-        if (header.size() < ID3v2HeaderSize || !header.startsWith("ID3") || quint8(header[3]) == 0xFF
-            || quint8(header[4]) == 0xFF)
+        const auto extent = ID3v2TagExtent(bytes.searchFrom(start));
+        if (!extent)
             return start;
-        qint64 size = 0;
-        for (qsizetype i = 6; i < ID3v2HeaderSize; ++i) {
-            if (quint8(header[i]) & 0x80)
-                return start;
-            size = size << 7 | quint8(header[i]);
-        }
-        const bool footer = header[3] == 4 && (quint8(header[5]) & 0x10);
-        start += ID3v2HeaderSize + size + (footer ? ID3v2HeaderSize : 0);
+        start += *extent;
     }
 }
 
-// A frame is taken when the header that follows it belongs to the same stream, or when the file
-// ends before a next header could start.
+// The Xing, Info or VBRI header of a Layer 3 frame, when it has one.
+void readLengthHeader(ScanBytes &bytes, qint64 position, const TMpegFrameHeader &header, TMpegStreamInfo &info);
+
+// A frame is taken when the header that follows it belongs to the same stream. A frame the file
+// ends with stands alone when it is whole, or when it carries a length header (an encoder's frame
+// the end of the file cut short); a cut frame without one is noise that looks like a header.
 bool confirmedByNextFrame(ScanBytes &bytes, qint64 position, const TMpegFrameHeader &header)
 {
     const qint64 next = position + header.frameLength();
-    if (next + TMpegFrameHeader::Size > bytes.fileSize())
-        return true;
+    if (next + TMpegFrameHeader::Size > bytes.fileSize()) {
+        if (next <= bytes.fileSize())
+            return true;
+        TMpegStreamInfo probe;
+        readLengthHeader(bytes, position, header, probe);
+        return probe.xing.present || probe.vbri.present;
+    }
     const auto following = TMpegFrameHeader::parse(bytes.at(next, TMpegFrameHeader::Size));
     return following && header.startsSameStreamAs(*following);
 }
@@ -161,6 +162,15 @@ void readVbri(QByteArrayView bytes, TMpegVbriHeader &vbri)
     vbri.quality = bigEndian16(bytes, 8);
     vbri.byteCount = bigEndian32(bytes, 10);
     vbri.frameCount = bigEndian32(bytes, 14);
+}
+
+void readLengthHeader(ScanBytes &bytes, qint64 position, const TMpegFrameHeader &header, TMpegStreamInfo &info)
+{
+    if (header.layer != 3)
+        return;
+    readXing(bytes.at(position + TMpegFrameHeader::Size + header.sideInfoSize(), XingMaxSize), info.xing);
+    if (!info.xing.present)
+        readVbri(bytes.at(position + VbriOffset, VbriSize), info.vbri);
 }
 
 void takeHeader(TMpegStreamInfo &info, qint64 position, const TMpegFrameHeader &header)
@@ -243,11 +253,7 @@ TMpegStreamInfo Scan(QIODevice &stream)
             continue;
         takeHeader(info, position, *header);
         info.valid = true;
-        if (header->layer == 3) {
-            readXing(bytes.at(position + TMpegFrameHeader::Size + header->sideInfoSize(), XingMaxSize), info.xing);
-            if (!info.xing.present)
-                readVbri(bytes.at(position + VbriOffset, VbriSize), info.vbri);
-        }
+        readLengthHeader(bytes, position, *header, info);
         return info;
     }
     if (freeFormat)

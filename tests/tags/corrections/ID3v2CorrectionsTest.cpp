@@ -436,6 +436,21 @@ TEST(MissingTag, CreatesAndFillsBothWays)
     EXPECT_TRUE(newV1.TagExists());
     EXPECT_EQ(newV1.GetTitle(), QString(30, u'x'));
 
+    // A tag made from one without any of the values copied is a change all the same.
+    TTagID3v1 emptyV1;
+    TTagID3v2 encoderOnly;
+    encoderOnly.UpdateStringTag(QStringLiteral("TENC"), QStringLiteral("Encoder"));
+    encoderOnly.SetChanged(false);
+    Corrections::AutoAddMissingTag(emptyV1, encoderOnly, id3v23);
+    EXPECT_TRUE(emptyV1.TagExists() && emptyV1.Changed());
+    EXPECT_EQ(emptyV1.GetGenre(), TTagID3v1::NoGenre);
+    TTagID3v1 blankRecord;
+    blankRecord.SetTagExists(true);
+    TTagID3v2 newV2;
+    Corrections::AutoAddMissingTag(blankRecord, newV2, id3v23);
+    EXPECT_TRUE(newV2.TagExists() && newV2.Changed());
+    EXPECT_FALSE(blankRecord.Changed());
+
     TTagID3v1 none1;
     TTagID3v2 none2;
     Corrections::AutoAddMissingTag(none1, none2, id3v23);

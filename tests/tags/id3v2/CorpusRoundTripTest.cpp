@@ -4,7 +4,6 @@
 // frames must be the same (after the date frames' move when the version changes), and everything
 // after the old tag must be byte-identical.
 #include "common/TestSupport.h"
-#include "platform/NameValueList.h"
 #include "tags/id3v2/ID3v2Dates.h"
 #include "tags/id3v2/TagID3v2.h"
 
@@ -26,23 +25,7 @@ struct SavedCopy
     int fromVersion = 0;
     int toVersion = 0;
     std::string name;
-    QStringList emptyFrames; // identifiers of the frames read with no content at all
 };
-
-// Frames of size 0, which the ID3v2 standard does not allow, read as empty values; a save
-// writes them as frames of one empty text, which mutagen reads where it skipped the originals.
-QStringList emptyFramesOf(const TTagID3v2 &tag)
-{
-    QStringList ids;
-    for (const QString &line : tag.StringTags())
-        if (NameValueList::valueOf(line).isEmpty())
-            ids.append(NameValueList::nameOf(line));
-    for (const auto &[id, frames] : {std::pair {"TXXX", &tag.UserStringTags()}, {"WXXX", &tag.UserURLTags()}})
-        for (const ID3v2UserFrame &frame : *frames)
-            if (frame.description.isEmpty() && frame.value.isEmpty())
-                ids.append(QLatin1StringView(id));
-    return ids;
-}
 
 QString firstText(const QJsonObject &frame)
 {
@@ -76,7 +59,8 @@ void addTextFrame(QJsonArray &frames, const QString &id, const QString &text)
 }
 
 // What a change of version does to the frames: ID3v2.4 keeps the date in "TDRC", ID3v2.3 in
-// "TYER", "TDAT" and "TIME". A date that does not convert stays in the frames it was in.
+// "TYER", "TDAT" and "TIME". A date that does not convert stays in the frames it was in; a time
+// stamp that converts only in part stays beside the year taken from it.
 QJsonArray afterVersionChange(QJsonArray frames, int toVersion)
 {
     const QJsonArray recorded = framesOf(frames, QStringLiteral("TDRC"));
@@ -104,40 +88,13 @@ QJsonArray afterVersionChange(QJsonArray frames, int toVersion)
     const auto converted = ID3v2DateToV23(firstText(recorded[0].toObject()));
     if (!converted)
         return frames;
-    removeFrames(frames, QStringLiteral("TDRC"));
+    if (converted->whole)
+        removeFrames(frames, QStringLiteral("TDRC"));
     const std::pair<const char *, QString> parts[]
-        = {{"TYER", converted->year}, {"TDAT", converted->date}, {"TIME", converted->time}};
+        = {{"TYER", converted->date.year}, {"TDAT", converted->date.date}, {"TIME", converted->date.time}};
     for (const auto &[id, text] : parts)
         if (!text.isEmpty() && framesOf(frames, QLatin1StringView(id)).isEmpty())
             addTextFrame(frames, QLatin1StringView(id), text);
-    return frames;
-}
-
-bool hasNoContent(const QJsonObject &frame)
-{
-    for (const QString &key : frame.keys()) {
-        const QJsonValue value = frame.value(key);
-        if (key == u"id")
-            continue;
-        if (value.isArray() ? !value.toArray().isEmpty() && value.toArray() != QJsonArray {QString()}
-                            : !value.toString().isEmpty())
-            return false;
-    }
-    return true;
-}
-
-// Leaves out the empty frames a save wrote for frames of size 0 (see emptyFramesOf).
-QJsonArray withoutEmptyFramesFor(QJsonArray frames, const QJsonArray &before, const QStringList &emptyIds)
-{
-    for (const QString &id : emptyIds) {
-        qsizetype extra = framesOf(frames, id).size() - framesOf(before, id).size();
-        for (qsizetype i = frames.size() - 1; i >= 0 && extra > 0; --i) {
-            if (frames[i][QStringLiteral("id")].toString() == id && hasNoContent(frames[i].toObject())) {
-                frames.removeAt(i);
-                --extra;
-            }
-        }
-    }
     return frames;
 }
 
@@ -168,7 +125,7 @@ TEST(CorpusRoundTrip, MutagenReadsEveryFrameTheSameAfterASave)
         for (TTagID3v2Version version :
             {original.ID3v2Version(), original.ID3v2Version() == id3v23 ? id3v24 : id3v23}) {
             SavedCopy entry {path, dir.filePath(QStringLiteral("%1.mp3").arg(saved.size())), original.MajorVersion(),
-                version == id3v23 ? 3 : 4, {}, emptyFramesOf(original)};
+                version == id3v23 ? 3 : 4, {}};
             entry.name = QStringLiteral("%1 (ID3v2.%2) saved as ID3v2.%3")
                              .arg(QFileInfo(path).fileName())
                              .arg(entry.fromVersion)
@@ -214,7 +171,7 @@ TEST(CorpusRoundTrip, MutagenReadsEveryFrameTheSameAfterASave)
         QJsonArray expected = before.value("frames").toArray();
         if (entry.toVersion != entry.fromVersion)
             expected = afterVersionChange(expected, entry.toVersion);
-        const QJsonArray actual = withoutEmptyFramesFor(after.value("frames").toArray(), expected, entry.emptyFrames);
+        const QJsonArray actual = after.value("frames").toArray();
         EXPECT_TRUE(actual == expected) << entry.name << "\nmutagen read before the save:\n"
                                         << show(expected) << "and after it:\n"
                                         << show(actual);

@@ -87,10 +87,10 @@ TEST(MutagenComparison, CorpusAgrees)
             EXPECT_EQ(ourUrls, theirUrls) << name;
             for (const auto &[key, frames] :
                 {std::pair {"txxx", &tag.UserStringTags()}, {"wxxx", &tag.UserURLTags()}}) {
-                // mutagen skips frames of size 0, which the model reads as empty frames.
+                // mutagen skips user frames with neither description nor value, which the model keeps.
                 ID3v2UserFrameList ours = *frames;
                 for (qsizetype i = ours.size() - 1; i >= 0; --i)
-                    if (ours.at(i) == ID3v2UserFrame {})
+                    if (ours.at(i).description.isEmpty() && ours.at(i).value.isEmpty())
                         ours.removeAt(i);
                 ID3v2UserFrameList theirs;
                 for (const QJsonValue &value : id3.value(QLatin1StringView(key)).toArray())

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -93,6 +95,7 @@ protected:
     QString put(const QString &name, const QByteArray &bytes)
     {
         const QString path = m_dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
         TestSupport::writeFile(path, bytes);
         return path;
     }
@@ -100,7 +103,7 @@ protected:
 };
 
 // A file as other programs write it, saved after a change of its title only: every other frame
-// reads the same, descriptions with "=" and white space at either end included.
+// reads the same, descriptions with "=", white space at either end and empty frames included.
 TEST_F(TagID3v2Content, UnrelatedSaveKeepsDescriptionsAndWhiteSpace)
 {
     const QString lyrics = QStringLiteral("first line\nlast line\n");
@@ -116,13 +119,16 @@ TEST_F(TagID3v2Content, UnrelatedSaveKeepsDescriptionsAndWhiteSpace)
             + frame("WXXX", e + encoded("lnk=1", major) + z + "http://example.com/?a=1", major)
             + frame("WFED", feed, major)
             + frame("COMM", e + "eng" + encoded("iTunNORM", major) + z + encoded(normalisation, major), major)
-            + frame("USLT", e + "eng" + z + encoded(lyrics, major), major);
+            + frame("USLT", e + "eng" + z + encoded(lyrics, major), major)
+            // Empty frames: no text at all (mutagen skips them), and one empty text.
+            + frame("TKEY", e, major) + frame("TSSE", {}, major) + frame("TXXX", {}, major)
+            + frame("TOPE", e + z, major);
         const QString original = put(QStringLiteral("original-%1.mp3").arg(major), tag(major, frames) + Audio);
         const QString copy = put(QStringLiteral("copy-%1.mp3").arg(major), tag(major, frames) + Audio);
 
         TTagID3v2 tag;
         ASSERT_TRUE(tag.LoadFromFile(copy));
-        EXPECT_EQ(tag.UserStringTags(), (ID3v2UserFrameList {{"key=part", "value"}, {"=", "a=b"}}));
+        EXPECT_EQ(tag.UserStringTags(), (ID3v2UserFrameList {{"key=part", "value"}, {"=", "a=b"}, {"", "", true}}));
         EXPECT_EQ(tag.UserURLTags(), (ID3v2UserFrameList {{"lnk=1", "http://example.com/?a=1"}}));
         EXPECT_EQ(tag.UserStringTags().value(u"KEY=PART"), u"value");
         EXPECT_EQ(tag.GetTitle(), u"Old");
@@ -199,6 +205,13 @@ TEST_F(TagID3v2Content, YearFrameFollowsTheVersion)
         {"ID3v2.4 to 2.3 with the year only", 4, {{"TDRC", "2001"}}, {"--version", "2.3"}, {"TYER=2001"}, 2001},
         {"ID3v2.4 to 2.3 keeps a time stamp that is not one", 4, {{"TDRC", "spring 2001"}}, {"--version", "2.3"},
             {"TDRC=spring 2001"}, 0},
+        // Time stamps as other writers lay them out: ID3v2.3 readers see their year and date.
+        {"ID3v2.4 to 2.3 with a blank before the time", 4, {{"TDRC", "2001-05-06 07:08"}}, {"--version", "2.3"},
+            {"TDAT=0605", "TIME=0708", "TYER=2001"}, 2001},
+        {"ID3v2.4 to 2.3 with slashes", 4, {{"TDRC", "2001/5/06"}}, {"--version", "2.3"}, {"TDAT=0605", "TYER=2001"},
+            2001},
+        {"ID3v2.4 to 2.3 takes the year of a time stamp it cannot split", 4, {{"TDRC", "2001, spring"}},
+            {"--version", "2.3"}, {"TDRC=2001, spring", "TYER=2001"}, 2001},
     };
     QStringList paths;
     for (const Case &c : cases) {
@@ -218,6 +231,44 @@ TEST_F(TagID3v2Content, YearFrameFollowsTheVersion)
     ASSERT_EQ(read.size(), qsizetype(std::size(cases)));
     for (qsizetype i = 0; i < read.size(); ++i)
         EXPECT_EQ(dateFrames(read[i]), cases[i].dateFrames) << cases[i].name;
+}
+
+// The missing-tag correction through `orlenta-cli autocorrect --save`: a tag it makes is written
+// even when the other tag has none of the values it copies (year 0, no genre).
+TEST_F(TagID3v2Content, MissingTagCorrectionWritesTheTagsItMakes)
+{
+    // An ID3v1 record of no values: year 0 is the digit 0, genre 255 is none.
+    const QByteArray emptyRecord = "TAG" + QByteArray(90, '\0') + "0" + QByteArray(33, '\0') + '\xFF';
+    const QByteArray onlyID3v2 = tag(3, frame("TENC", encodingByte(3) + encoded("Encoder", 3))) + Audio;
+    const QByteArray onlyID3v1 = Audio + emptyRecord;
+    const QString withID3v2 = put(QStringLiteral("a/only-id3v2.mp3"), onlyID3v2);
+    const QString withID3v1 = put(QStringLiteral("b/only-id3v1.mp3"), onlyID3v1);
+    const QString before = put(QStringLiteral("only-id3v2-before.mp3"), onlyID3v2);
+    for (const QString &path : {withID3v2, withID3v1}) {
+        const TestSupport::CliRun run
+            = TestSupport::runCli({"autocorrect", QFileInfo(path).path(), "--only", "AutoAddMissingTag", "--save"});
+        EXPECT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("1 of 1 files changed"))) << run.out.toStdString();
+    }
+    // A new ID3v1 record after everything that was there.
+    EXPECT_EQ(TestSupport::readFile(withID3v2), onlyID3v2 + emptyRecord);
+    // A new ID3v2 tag in front of everything that was there.
+    TTagID3v2 made;
+    ASSERT_TRUE(made.LoadFromFile(withID3v1));
+    EXPECT_EQ(TestSupport::readFile(withID3v1).mid(10 + made.TagSize()), onlyID3v1);
+
+    // mutagen reads the ID3v2 frames as before the record was added (it fills the date from the
+    // record), and the new ID3v2 tag with nothing but the year of the empty record.
+    const MutagenOracle::Dump dump = MutagenOracle::Run({before, withID3v2, withID3v1});
+    ASSERT_EQ(dump.entries.size(), 3) << dump.errors.toStdString();
+    const QJsonArray original = dump.entries[0].value("id3").toObject().value("frames").toArray();
+    const QJsonArray withRecord = dump.entries[1].value("id3").toObject().value("frames").toArray();
+    EXPECT_EQ(without(withRecord, "TDRC"), original) << show(withRecord);
+    const QJsonObject newTag = dump.entries[2].value("id3").toObject();
+    EXPECT_EQ(newTag.value("version").toArray().at(1).toInt(), made.MajorVersion());
+    EXPECT_EQ(dateFrames(newTag.value("frames").toArray()), QStringList {"TYER=0"});
+    EXPECT_EQ(without(newTag.value("frames").toArray(), "TYER"), QJsonArray())
+        << show(newTag.value("frames").toArray());
 }
 
 } // namespace

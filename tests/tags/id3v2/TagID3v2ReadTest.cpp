@@ -63,12 +63,15 @@ TEST(TagID3v2Read, HeaderVersionsAndFlags)
     }
 }
 
-TEST(TagID3v2Read, UnsupportedVersionIsNotScanned)
+// A tag of a version that is not read is refused, but the audio behind it is still found.
+TEST(TagID3v2Read, UnsupportedVersionIsRefusedAndTheAudioBehindItScanned)
 {
     TTagID3v2 tag;
     const QByteArray v22 = QByteArray("ID3") + bytes({2, 0, 0}) + syncSafe(0) + mpegFrame();
     EXPECT_FALSE(load(tag, v22));
-    EXPECT_FALSE(tag.StreamInfo().syncFound);
+    EXPECT_FALSE(tag.TagExists());
+    EXPECT_TRUE(tag.StreamInfo().valid);
+    EXPECT_EQ(tag.StreamInfo().framePosition, 10u);
     EXPECT_FALSE(load(tag, mpegFrame()));
     EXPECT_TRUE(tag.StreamInfo().valid);
 }

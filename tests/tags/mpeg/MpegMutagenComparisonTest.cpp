@@ -1,28 +1,19 @@
-// Every corpus MP3: the stream Orlenta finds against the one mutagen finds.
+// Every corpus MP3 and ID3 file: the stream Orlenta finds against the one mutagen finds, behind
+// tags Orlenta reads and behind tags it does not.
 
 #include "../id3v2/MutagenOracle.h"
 
 #include "common/TestSupport.h"
 #include "tags/id3v2/TagID3v2.h"
+#include "tags/mpeg/MpegFrameHeader.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
 
 namespace {
-
-// An ID3v2 tag of a version the reader does not take (2.2): the audio behind it is not scanned.
-bool startsWithUnreadTag(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(4);
-    return head.startsWith("ID3") && head.size() == 4 && head[3] != 3 && head[3] != 4;
-}
 
 // mutagen's length with the encoder delay and padding of a LAME header added back: the length of
 // all frames, as Orlenta counts it.
@@ -32,13 +23,23 @@ double mutagenMilliseconds(const QJsonObject &mpeg)
         + mpeg.value("trimmed").toDouble() * 1000.0 / mpeg.value("rate").toDouble();
 }
 
+// The one difference in what counts as a stream: a single whole frame that ends the file, with no
+// length header, is a stream to Orlenta; mutagen wants a second frame after it.
+bool isLoneWholeFrame(const QString &path, const TMpegStreamInfo &info)
+{
+    const QByteArray bytes = TestSupport::readFile(path);
+    const auto header = TMpegFrameHeader::parse(bytes.mid(info.framePosition, 4));
+    return header && !info.frameCount() && info.framePosition + header->frameLength() == quint64(bytes.size());
+}
+
 TEST(MpegMutagenComparison, CorpusStreamsAgree)
 {
     if (!TestSupport::corpusDir())
         GTEST_SKIP() << "the shared corpus is not there";
     QStringList files;
     for (const QString &file : TestSupport::corpusFiles())
-        if (file.endsWith(QStringLiteral(".mp3"), Qt::CaseInsensitive))
+        if (file.endsWith(QStringLiteral(".mp3"), Qt::CaseInsensitive)
+            || file.endsWith(QStringLiteral(".id3"), Qt::CaseInsensitive))
             files.append(file);
     const MutagenOracle::Dump dump = MutagenOracle::Run(files);
     if (!dump.available)
@@ -53,13 +54,10 @@ TEST(MpegMutagenComparison, CorpusStreamsAgree)
         TTagID3v2 tag;
         tag.LoadFromFile(path);
         const TMpegStreamInfo &info = tag.StreamInfo();
-        if (startsWithUnreadTag(path)) {
-            EXPECT_FALSE(info.syncFound) << name;
-            continue;
-        }
         const QJsonObject mpeg = entry.value("mpeg").toObject();
         if (mpeg.isEmpty()) {
-            EXPECT_FALSE(info.valid) << name << ": Orlenta finds a stream at " << info.framePosition;
+            EXPECT_TRUE(!info.valid || isLoneWholeFrame(path, info))
+                << name << ": Orlenta finds a stream at " << info.framePosition;
             continue;
         }
         ASSERT_TRUE(info.valid) << name << ": mutagen finds a stream at " << mpeg.value("offset").toInteger();
@@ -75,7 +73,7 @@ TEST(MpegMutagenComparison, CorpusStreamsAgree)
         EXPECT_LE(std::abs(double(info.durationMs()) - mutagenMilliseconds(mpeg)), 0.5 + 1e-6)
             << name << ": " << info.durationMs() << " ms, mutagen " << mutagenMilliseconds(mpeg);
     }
-    std::printf("compared %d MPEG streams of %lld MP3 files with mutagen\n", compared, qint64(files.size()));
+    std::printf("compared %d MPEG streams of %lld MP3 and ID3 files with mutagen\n", compared, qint64(files.size()));
     EXPECT_GE(compared, files.size() / 2);
 }
 

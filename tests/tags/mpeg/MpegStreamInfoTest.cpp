@@ -103,8 +103,16 @@ TEST(MpegStreamInfo, CandidatesAreConfirmedByTheNextFrame)
         EXPECT_TRUE(s.info.valid) << c.name;
         EXPECT_EQ(s.info.framePosition, quint32(Tag.size() + c.before.size())) << c.name;
     }
-    // A frame the file ends with needs no successor.
+    // A frame the file ends with needs no successor, but one the end of the file cuts short is
+    // none (a truncated header-only file), whether or not the place of a next header lies in it,
+    // unless it carries a length header.
     EXPECT_TRUE(scan(Tag + mpegFrame()).info.valid);
+    EXPECT_TRUE(scan(Tag + mpegFrame() + "xyz").info.valid);
+    for (const int kept : {416, 300, 4})
+        EXPECT_FALSE(scan(Tag + mpegFrame().left(kept)).info.valid) << kept << " of 417 bytes";
+    const QByteArray withXing = mpegFrame(0xFB, 0x90, 0x44, xing(20));
+    EXPECT_TRUE(scan(Tag + withXing.left(100)).info.valid);
+    EXPECT_EQ(scan(Tag + withXing.left(100)).info.frameCount(), 20u);
     // A sync with nothing like a frame after it anywhere is no stream.
     const Scanned lone = scan(Tag + bytes({0xFF, 0xFB, 0x90, 0x44}) + QByteArray(2000, '\x11'));
     EXPECT_FALSE(lone.info.valid);
@@ -259,6 +267,54 @@ TEST(MpegStreamInfo, FurtherID3v2TagsAreSkipped)
     EXPECT_EQ(past.lines, (QStringList {"X:TagEnd=" + offsetText(Tag.size()), "X:Gap=> 1048576"}));
 }
 
+// A tag the reader refuses still tells by its header where it ends: the audio behind it is found.
+TEST(MpegStreamInfo, AudioBehindATagThatIsNotRead)
+{
+    const QByteArray text = QByteArray("\x00T", 2);
+    struct Case
+    {
+        const char *name;
+        QByteArray tag;
+        qint64 extent; // where the header says the tag ends; -1: nowhere that can be believed
+    };
+    const QByteArray v22 = QByteArray("ID3\x02\x00\x00", 6) + syncSafe(8) + "TT2" + bytes({0, 0, 2}) + text;
+    const QByteArray v24UnknownFlag = tag(4, frame("TIT2", text, 4), 0, 0x08);
+    // An ID3v2.4 tag with an unknown flag and a footer: the footer is part of the tag.
+    const QByteArray v24Footer = tag(4, frame("TIT2", text, 4), 0, 0x18) + "3DI" + bytes({4, 0, 0x18, 0, 0, 0, 12});
+    QByteArray revision = Tag;
+    revision[4] = 1;
+    QByteArray v25 = Tag;
+    v25[3] = 5;
+    QByteArray endless = v22;
+    endless.replace(6, 4, syncSafe(100000));
+    QByteArray notSyncSafe = v22;
+    notSyncSafe[9] = char(0x88);
+    const Case cases[] = {
+        {"ID3v2.2", v22, v22.size()},
+        {"ID3v2.4 with an unknown flag", v24UnknownFlag, v24UnknownFlag.size()},
+        {"ID3v2.4 with an unknown flag and a footer", v24Footer, v24Footer.size()},
+        {"ID3v2.3 of revision 1", revision, revision.size()},
+        {"ID3v2.5", v25, v25.size()},
+        {"ID3v2.2 claiming more than the file holds", endless, -1},
+        {"ID3v2.2 with a size that is not sync-safe", notSyncSafe, -1},
+    };
+    for (const Case &c : cases) {
+        const QByteArray file = c.tag + frames(2);
+        QByteArray copy = file;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        TTagID3v2 tag;
+        EXPECT_FALSE(tag.LoadFromStream(buffer)) << c.name;
+        EXPECT_FALSE(tag.ReadRefusal().isEmpty()) << c.name;
+        const TMpegStreamInfo &info = tag.StreamInfo();
+        EXPECT_EQ(info.valid, c.extent >= 0) << c.name;
+        if (c.extent >= 0) {
+            EXPECT_EQ(qint64(info.tagEnd), c.extent) << c.name;
+            EXPECT_EQ(qint64(info.framePosition), c.extent) << c.name;
+        }
+    }
+}
+
 TEST(MpegStreamInfo, NoSyncInTheWindow)
 {
     Scanned s = scan(Tag + QByteArray(5000, '\0') + frames(2));
@@ -286,7 +342,8 @@ TEST(MpegStreamInfo, FreeFormat)
 
 TEST(MpegStreamInfo, OtherLayersAndFlags)
 {
-    EXPECT_TRUE(scan(Tag + mpegFrame(0xFD, 0x90, 0x44)).lines.isEmpty()); // Layer 2
+    // Layer 2 at 160 kbit/s: 522 bytes a frame.
+    EXPECT_TRUE(scan(Tag + mpegFrame(0xFD, 0x90, 0x44, {}, 32, 522)).lines.isEmpty());
     // 0xFF 0xFF 0x90 is a Layer 1 header; its 312-byte frame is not followed by another one.
     EXPECT_TRUE(scan(mpegFrame(0xFF, 0x90, 0x44)).lines.isEmpty());
     const Scanned unsync = scan(tag(3, frame("TIT2", QByteArray("\x00T", 2)), 0, 0x80) + mpegFrame(0xFB, 0x90, 0x45));
@@ -336,7 +393,7 @@ TEST(MpegStreamInfo, ScanReadsOnceForATypicalFile)
                 30),
             moreAudio, 1},
         // Where a Xing header would end lies beyond the end of the file: nothing more to read.
-        {"file cut within its first frame", {}, mpegFrame().left(100), 1},
+        {"file cut within its first frame", {}, mpegFrame(0xFB, 0x90, 0x44, xing(20)).left(100), 1},
         // The next frame's header lies beyond the bytes read in one go: 4 more bytes are read.
         {"frame near the end of the search", QByteArray(3900, '\0'), moreAudio, 2},
         // The search starts again behind the tag.
