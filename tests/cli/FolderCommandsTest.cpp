@@ -41,6 +41,29 @@ protected:
         return id3v23Tag({{"TPE1", artist}, {"TALB", album}, {"TIT2", title}}) + mpegFrames();
     }
 
+    // Whether runCliBoundByPermissions can start orlenta-cli: as root it runs as "nobody", who
+    // needs search permission on every folder above the program (a checkout under /root has none).
+    static bool permissionsCanBindTheRun(QString *why)
+    {
+        if (::geteuid() != 0)
+            return true;
+        QString path = QFileInfo(TestSupport::cliPath()).absoluteFilePath();
+        for (;;) {
+            struct stat status
+            {
+            };
+            if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !(status.st_mode & S_IXOTH)) {
+                *why = QStringLiteral("the user \"nobody\" cannot reach %1, so a run bound by file permissions "
+                                      "cannot be made here")
+                           .arg(path);
+                return false;
+            }
+            if (path == u"/")
+                return true;
+            path = QFileInfo(path).path();
+        }
+    }
+
     // Runs orlenta-cli as a user that file permissions bind. Root reads every folder whatever its
     // mode, so as root the run drops to "nobody", to whom the test's folder (with a home for the
     // run) is handed first.
@@ -202,6 +225,8 @@ TEST_F(FolderCommandsTest, ChangesThatCannotBeWrittenAreNotReportedAsSaved)
 
 TEST_F(FolderCommandsTest, LeftOutFoldersAndNamesAreReported)
 {
+    if (QString why; !permissionsCanBindTheRun(&why))
+        GTEST_SKIP() << why.toStdString();
     const QString music = make(QStringLiteral("music/ok.mp3"), song("Band", "Record", "One")).section(u'/', 0, -2);
     make(QStringLiteral("music/locked/hidden.mp3"), song("Band", "Record", "Two"));
     const TestSupport::NativeTreeRemover removeMusic {QFile::encodeName(music)};
@@ -225,6 +250,8 @@ TEST_F(FolderCommandsTest, LeftOutFoldersAndNamesAreReported)
 // and left out: nothing is planned for them and nothing written, and the exit status says so.
 TEST_F(FolderCommandsTest, FilesThatCannotBeOpenedAreReportedAndLeftAlone)
 {
+    if (QString why; !permissionsCanBindTheRun(&why))
+        GTEST_SKIP() << why.toStdString();
     const QString album = m_dir.filePath(QStringLiteral("Al (1999)"));
     make(QStringLiteral("Al (1999)/x.mp3"), song("Band", "Al", "Open"));
     const QByteArray lockedBytes = song("Band", "Al", "Locked");
