@@ -52,7 +52,11 @@ std::optional<ID3v2V23Conversion> ID3v2DateToV23(QStringView timestamp)
     ID3v2V23Conversion result;
     result.date.year = trimmed.left(4).toString();
     const QRegularExpressionMatch match = pattern.match(trimmed);
-    result.whole = match.hasMatch();
+    // TYER, TDAT (day and month) and TIME (hours and minutes) hold a date only in those steps: a
+    // month without its day or an hour without its minutes do not fit, and such a date keeps its
+    // TDRC. Seconds are dropped, as other programs do.
+    const bool fits = match.hasCaptured(2) == match.hasCaptured(3) && match.hasCaptured(4) == match.hasCaptured(5);
+    result.whole = match.hasMatch() && fits;
     if (!result.whole)
         return result;
     auto twoDigits = [&match](int part) { return match.captured(part).rightJustified(2, u'0'); };

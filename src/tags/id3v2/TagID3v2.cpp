@@ -8,10 +8,13 @@
 #include "platform/ReadOnlyFile.h"
 #include "tags/Genres.h"
 #include "tags/NumberText.h"
+#include "tags/mpeg/MpegFrameHeader.h"
 
 #include <QFile>
 #include <QIODevice>
 #include <QTextStream>
+
+#include <algorithm>
 
 namespace {
 
@@ -266,6 +269,7 @@ qint64 TTagID3v2::readTag(QIODevice &stream)
 qint64 TTagID3v2::replaceableTagExtent(QIODevice &stream, QString &refusal)
 {
     TTagID3v2 probe;
+    probe.m_checkPaddingForAudio = true;
     const qint64 extent = probe.readTag(stream);
     refusal = probe.m_readRefusal;
     if (refusal.isEmpty() && extent < 0)
@@ -306,6 +310,30 @@ qint64 TTagID3v2::extendedHeaderSize(ID3v2FrameArea &area, quint8 major)
     return -1;
 }
 
+namespace {
+
+// Whether the first bytes after a tag's zero padding that are not zero begin an MPEG frame: then
+// the tag's size reaches into the audio. Other bytes there are what a shorter tag written in place
+// left behind, which every tag writer takes for padding.
+bool paddingRunsIntoAudio(ID3v2FrameArea &area, qint64 at)
+{
+    constexpr qint64 Piece = 64 * 1024;
+    for (; at < area.size(); at += Piece) {
+        const QByteArrayView piece = area.bytes(at, std::min(Piece, area.size() - at), false);
+        if (area.failed())
+            return true; // unknown: treated as the worse case
+        const auto nonZero = std::find_if(piece.begin(), piece.end(), [](char byte) { return byte != 0; });
+        if (nonZero == piece.end())
+            continue;
+        const qint64 found = at + (nonZero - piece.begin());
+        const QByteArrayView start = area.bytes(found, TMpegFrameHeader::Size, false);
+        return area.failed() || TMpegFrameHeader::parse(start).has_value();
+    }
+    return false;
+}
+
+} // namespace
+
 void TTagID3v2::readFrames(ID3v2FrameArea &area, const FrameSource &source)
 {
     qint64 at = 0;
@@ -313,8 +341,13 @@ void TTagID3v2::readFrames(ID3v2FrameArea &area, const FrameSource &source)
         const QByteArrayView header = area.bytes(at, std::min(FrameHeaderSize, area.size() - at));
         if (area.failed())
             return;
-        if (header[0] == 0)
-            break; // the rest is padding
+        if (header[0] == 0) {
+            // The rest is padding, which a save writes zeros over: before a save, it must not
+            // hold the start of the audio.
+            if (m_checkPaddingForAudio && paddingRunsIntoAudio(area, at))
+                refuse(QStringLiteral("the tag's size reaches into the audio behind its padding"));
+            break;
+        }
         if (header.size() < FrameHeaderSize || !isFrameIdentifier(header.first(4))) {
             refuse(QStringLiteral("the tag holds bytes that are neither a frame nor padding"));
             break;

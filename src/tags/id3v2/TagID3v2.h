@@ -197,6 +197,9 @@ private:
     QString m_genreText;
     QString m_storedGenreAsRead;
     QString m_readRefusal;
+    // Set on the probe a save reads the file's own tag with: padding that holds the start of the
+    // audio must not be written over.
+    bool m_checkPaddingForAudio = false;
     TID3v2PictureList m_pictures;
     TID3v2TextList m_unsyncLyrics;
     TID3v2UnknownDataList m_unknownData;

@@ -212,6 +212,11 @@ TEST_F(TagID3v2Content, YearFrameFollowsTheVersion)
             2001},
         {"ID3v2.4 to 2.3 takes the year of a time stamp it cannot split", 4, {{"TDRC", "2001, spring"}},
             {"--version", "2.3"}, {"TDRC=2001, spring", "TYER=2001"}, 2001},
+        // TDAT and TIME hold a day with its month and minutes with their hour, nothing less.
+        {"ID3v2.4 to 2.3 keeps a month without its day", 4, {{"TDRC", "2001-05"}}, {"--version", "2.3"},
+            {"TDRC=2001-05", "TYER=2001"}, 2001},
+        {"ID3v2.4 to 2.3 keeps an hour without its minutes", 4, {{"TDRC", "2001-05-06T10"}}, {"--version", "2.3"},
+            {"TDRC=2001-05-06T10", "TYER=2001"}, 2001},
     };
     QStringList paths;
     for (const Case &c : cases) {

@@ -196,6 +196,10 @@ TEST_F(TagID3v2Write, FilesThatAreLeftAlone)
         {"compressed frame that does not inflate",
             ID3v2Builder::tag(3, frame("TPE1", bigEndian(10) + QByteArray("not zlib"), 3, 0x0080) + title, 100) + Audio,
             "does not decompress"},
+        // A size too large by 30 bytes: past the padding lies the start of the audio, which a save
+        // would overwrite with zeros.
+        {"size reaching into the audio",
+            ID3v2Builder::tag(3, title + QByteArray(20, 0) + Audio.left(30)) + Audio.mid(30), "reaches into the audio"},
     };
     for (const Case &c : cases) {
         const QString path = put(c.file);
