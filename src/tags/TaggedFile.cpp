@@ -128,6 +128,12 @@ void TTaggedFile::reportUnwrittenChanges()
         fail(QStringLiteral("The WAV INFO changes were not written: WAV INFO lists cannot be written yet."));
 }
 
+void TTaggedFile::refreshIdentity()
+{
+    if (const auto now = IdentityOf(m_diskFilename))
+        m_identity = now;
+}
+
 void TTaggedFile::SaveChanges()
 {
     m_errors.clear();
@@ -148,10 +154,12 @@ void TTaggedFile::SaveChanges()
         m_tagID3v2->SetTagExists(true);
         if (m_tagID3v2->ID3v2Version() == id3v2Unknown && m_owner)
             m_tagID3v2->AutoChangeTagToPreferredVersion(m_owner->AutoNewID3v2Tag);
-        if (m_tagID3v2->SaveToFile(m_diskFilename))
+        if (m_tagID3v2->SaveToFile(m_diskFilename)) {
             m_tagID3v2->SetChanged(false);
-        else
+            refreshIdentity(); // a rewrite puts a new file in the old one's place
+        } else {
             fail(QStringLiteral("ID3v2: ") + m_tagID3v2->LastError());
+        }
     }
     reportUnwrittenChanges();
     if (!m_fileChanged)
@@ -180,6 +188,7 @@ void TTaggedFile::SaveChanges()
     }
     m_diskFilename = m_filename;
     m_fileChanged = false;
+    refreshIdentity(); // a move to another file system copies
     m_tagID3v2->SetFilename(m_filename);
     // Large pictures are read back from the file when needed: from its new name now.
     TID3v2PictureList &pictures = m_tagID3v2->Pictures();

@@ -146,6 +146,7 @@ private:
     template <typename Rule>
     void correctBothID3Tags(Rule rule);
     void reportUnwrittenChanges();
+    void refreshIdentity();
 
     TTaggedFileList *m_owner;
     QString m_filename;

@@ -743,6 +743,12 @@ void TTaggedFileList::loadFiles(const std::vector<FoundFile> &files)
     std::vector<QString> problems(static_cast<size_t>(total));
     std::vector<std::optional<std::pair<quint64, quint64>>> unreadIdentities(static_cast<size_t>(total));
     m_files.reserve(m_files.size() + size_t(total));
+    // The files listed already, as they are now: a save may have put a new file in a listed one's
+    // place, and its old device and inode may belong to another file since.
+    m_byIdentity.clear();
+    for (const auto &file : m_files)
+        if (const auto identity = file->FileIdentity())
+            m_byIdentity.insert(*identity, file.get());
     RunInOrder(
         size_t(total),
         [&](size_t i) {

@@ -211,6 +211,12 @@ TEST_F(TaggedFileListTest, AFileIsOneEntryHoweverItIsReached)
         EXPECT_TRUE(QFileInfo::exists(file.DiskFilename()));
     }
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("a/renamed.mp3"))));
+
+    // The rebuilt file is a new file in the old one's place, and the other hard link now names a
+    // file of its own: adding the folder again lists that one only.
+    m_list.AddFromFilemask(m_dir.filePath(QStringLiteral("*.mp3")));
+    ASSERT_EQ(m_list.Count(), 4);
+    EXPECT_EQ(m_list.Item(3).Filename(), m_dir.filePath(QStringLiteral("h2.mp3")));
 }
 
 // Names that are not UTF-8 (Latin-1 from an old disk) cannot be named again through the paths the
