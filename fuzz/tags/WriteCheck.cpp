@@ -44,13 +44,20 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-// How many frames of each kind a tag holds; text and URL frames counted by identifier.
+// How many frames of each kind a tag holds; text and URL frames counted by identifier. The date
+// frames are one kind: a change of version moves TYER, TDAT and TIME into TDRC and back.
 std::map<QString, qsizetype> frameCounts(const TTagID3v2 &tag)
 {
     std::map<QString, qsizetype> counts;
-    for (const QStringList *lines : {&tag.StringTags(), &tag.URLTags()})
-        for (const QString &line : *lines)
-            ++counts[NameValueList::nameOf(line)];
+    for (const QStringList *lines : {&tag.StringTags(), &tag.URLTags()}) {
+        for (const QString &line : *lines) {
+            const QString id = NameValueList::nameOf(line);
+            if (id == u"TYER" || id == u"TDAT" || id == u"TIME" || id == u"TDRC")
+                counts[QStringLiteral("dates")] = 1;
+            else
+                ++counts[id];
+        }
+    }
     counts[QStringLiteral("TXXX")] = tag.UserStringTags().size();
     counts[QStringLiteral("WXXX")] = tag.UserURLTags().size();
     counts[QStringLiteral("COMM")] = tag.Comments().Count();
