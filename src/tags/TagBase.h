@@ -16,8 +16,8 @@ class TArtistGenreDatabase;
 // change tracking that marks a tag as changed, a change history and the text of the last failed
 // save. ID3v1, ID3v2, Vorbis and WAV tags derive from it.
 //
-// Texts that the original design keeps as 8-bit strings (LastError, TagDescription, debug lines)
-// are UTF-8 in this program, so they are held as QString without loss.
+// Texts that are 8-bit strings by nature (LastError, TagDescription, debug lines) are UTF-8 here,
+// so they are held as QString without loss.
 class TTagBase
 {
 public:

@@ -30,7 +30,7 @@ struct TID3v2FrameFlags
 
 // Sync-safe sizes. With swap true, `c` holds the four bytes in file order loaded least significant
 // byte first (as a raw little-endian read leaves them). The bytes are not masked: a byte above 0x7F
-// spills into the next group, as the original reader does.
+// spills into the next group, so sizes that other readers take that way read the same here.
 quint32 SyncSafeIntToInt2(quint32 c, bool swap);
 // Reverses the byte order (the ID3v2.3 frame size as a raw little-endian read leaves it).
 quint32 SyncSafeIntToInt3(quint32 c);
