@@ -21,8 +21,6 @@
 
 #include <algorithm>
 
-#include <sys/stat.h>
-
 namespace {
 
 const char *const SelectionFeedbackMissing
@@ -810,17 +808,14 @@ public:
     {
         if (const auto known = m_byPath.constFind(folder); known != m_byPath.cend())
             return *known;
-        struct stat st;
-        const bool found = ::stat(QFile::encodeName(folder).constData(), &st) == 0;
-        const std::pair<quint64, quint64> identity
-            = found ? std::pair(quint64(st.st_dev), quint64(st.st_ino)) : std::pair(quint64(0), quint64(0));
+        const auto identity = TTaggedFile::IdentityOf(folder);
         int number;
-        if (found && m_byIdentity.contains(identity)) {
-            number = m_byIdentity.value(identity);
+        if (identity && m_byIdentity.contains(*identity)) {
+            number = m_byIdentity.value(*identity);
         } else {
             number = m_next++;
-            if (found)
-                m_byIdentity.insert(identity, number);
+            if (identity)
+                m_byIdentity.insert(*identity, number);
         }
         m_byPath.insert(folder, number);
         return number;
