@@ -235,18 +235,24 @@ quint32 TTagVorbis::GetYear() const
     return number && *number >= 0 ? quint32(*number) : 0;
 }
 
-void TTagVorbis::setField(QString &baseField, const char *field, const QString &value)
+bool TTagVorbis::updateComment(const char *field, const QString &value)
 {
-    // The comment is what was read and what is shown; the base field was never filled by reading.
+    // The comment is what was read and what is shown; the base fields are never filled by reading.
     const QString name = QLatin1StringView(field);
     const QString old = NameValueList::value(m_stringTags, name);
-    baseField = value;
     if (old == value)
-        return;
+        return false;
     AddChangeHistory(name, old, value);
     NameValueList::setValue(m_stringTags, name, value);
     m_changed = true;
     m_tagExists = true;
+    return true;
+}
+
+void TTagVorbis::setField(QString &baseField, const char *field, const QString &value)
+{
+    baseField = value;
+    updateComment(field, value);
 }
 
 void TTagVorbis::SetAlbum(const QString &value)
@@ -326,30 +332,17 @@ void TTagVorbis::SetTrackString(const QString &value)
 
 void TTagVorbis::SetGenre(quint8 value)
 {
-    const QString name = QLatin1StringView(GenreField);
     const QString text = u'(' + QString::number(value) + u')' + GenreName(value);
-    const QString old = NameValueList::value(m_stringTags, name);
     m_genre = value;
-    if (old == text)
-        return;
-    AddChangeHistory(name, old, text);
-    NameValueList::setValue(m_stringTags, name, text);
-    m_genreText = text;
-    m_changed = true;
-    m_tagExists = true;
+    if (updateComment(GenreField, text))
+        m_genreText = text;
 }
 
 void TTagVorbis::SetGenreString(const QString &value)
 {
-    const QString name = QLatin1StringView(GenreField);
-    const QString old = NameValueList::value(m_stringTags, name);
-    if (old == value)
+    if (!updateComment(GenreField, value))
         return;
-    AddChangeHistory(name, old, value);
     m_genreText = value;
-    NameValueList::setValue(m_stringTags, name, value);
-    m_changed = true;
-    m_tagExists = true;
 
     quint8 genre = DefaultGenre;
     if (value.startsWith(u'(')) {

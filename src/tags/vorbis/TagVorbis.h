@@ -111,7 +111,9 @@ public:
 private:
     bool loadOgg(QIODevice &stream);
     bool loadFlac(QIODevice &stream);
-    // The common setter rule with a change-history line for comment `field`.
+    // Sets comment `field` with a change-history line; false when it held `value` already.
+    bool updateComment(const char *field, const QString &value);
+    // The common setter rule: the base field and the comment.
     void setField(QString &baseField, const char *field, const QString &value);
     // The track text for `number` of `count`, with a leading 0 when the count has two digits.
     static QString trackText(quint32 number, quint32 count);
