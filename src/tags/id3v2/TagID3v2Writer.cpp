@@ -318,7 +318,7 @@ public:
             return false;
 #endif
         for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-            m_tempName = tempName();
+            m_tempName = AtomicFile::temporaryName(m_target);
             m_fd = ::open(m_tempName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
             if (m_fd < 0 && errno != EEXIST) {
                 m_tempName.clear();
@@ -342,7 +342,7 @@ public:
         if (m_tempName.isEmpty()) {
             const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
             for (int attempt = 0; attempt < 100 && m_tempName.isEmpty(); ++attempt) {
-                const QByteArray name = tempName();
+                const QByteArray name = AtomicFile::temporaryName(m_target);
                 if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
                     m_tempName = name;
                 else if (errno != EEXIST)
@@ -366,11 +366,6 @@ public:
     }
 
 private:
-    QByteArray tempName() const
-    {
-        return AtomicFile::temporaryName(m_target);
-    }
-
     QByteArray m_target;
     QByteArray m_folder;
     QByteArray m_tempName;
