@@ -22,9 +22,9 @@ using InputQueryHook = std::function<bool(const QString &caption, const QString 
 
 struct THooks
 {
-    ShowMessageHook showMessage;
-    QuestionHook askQuestion;
-    InputQueryHook inputQuery;
+    ShowMessageHook showMessage {};
+    QuestionHook askQuestion {};
+    InputQueryHook inputQuery {};
 };
 
 // Installs `hooks` (an empty member means the default behaviour) and returns the ones before.
