@@ -2,15 +2,18 @@
 
 #include <QStringList>
 
-// The verbs of orlenta-cli. Each takes the arguments after its name and returns the exit status.
+class TSession;
+
+// The verbs of orlenta-cli. Each takes the run's session and the arguments after its name and
+// returns the exit status.
 namespace Cli {
 
-int runDump(const QStringList &arguments);
-int runSet(const QStringList &arguments);
-int runScript(const QStringList &arguments);
-int runList(const QStringList &arguments);
-int runAutocorrect(const QStringList &arguments);
-int runRename(const QStringList &arguments);
-int runFromName(const QStringList &arguments);
+int runDump(TSession &session, const QStringList &arguments);
+int runSet(TSession &session, const QStringList &arguments);
+int runScript(TSession &session, const QStringList &arguments);
+int runList(TSession &session, const QStringList &arguments);
+int runAutocorrect(TSession &session, const QStringList &arguments);
+int runRename(TSession &session, const QStringList &arguments);
+int runFromName(TSession &session, const QStringList &arguments);
 
 } // namespace Cli

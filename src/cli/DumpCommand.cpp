@@ -36,7 +36,7 @@ void printText(const TTaggedFile &file)
 
 } // namespace
 
-int runDump(const QStringList &arguments)
+int runDump(TSession &, const QStringList &arguments)
 {
     bool json = false;
     QStringList files;

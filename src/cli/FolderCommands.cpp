@@ -3,10 +3,10 @@
 #include "Commands.h"
 #include "TagJson.h"
 
-#include "platform/Registry.h"
-#include "support/PathSolve.h"
+#include "session/Session.h"
 #include "tags/PatternOperations.h"
 #include "tags/TaggedFileList.h"
+#include "tags/corrections/CorrectionSwitches.h"
 #include "tags/id3v1/TagID3v1.h"
 #include "tags/id3v2/TagID3v2.h"
 #include "tags/vorbis/TagVorbis.h"
@@ -16,31 +16,9 @@
 #include <QJsonDocument>
 
 #include <map>
-#include <memory>
 
 namespace Cli {
 namespace {
-
-const QString AutomationKey = QStringLiteral("\\Software\\Brindlecote Limited\\Orlenta\\OpenAutomation");
-
-// The correction switches by name, as --only takes them.
-const std::pair<const char *, bool TTaggedFileList::*> CorrectionSwitches[] = {
-    {"AutoAddTrackLength", &TTaggedFileList::AutoAddTrackLength},
-    {"AutoChangeTagToPreferredVersion", &TTaggedFileList::AutoChangeTagToPreferredVersion},
-    {"AutoUppercaseFirstChar", &TTaggedFileList::AutoUppercaseFirstChar},
-    {"AutoAddArtistURLs", &TTaggedFileList::AutoAddArtistURLs},
-    {"AutoAddCoverArt", &TTaggedFileList::AutoAddCoverArt},
-    {"AutoAddArtistLogo", &TTaggedFileList::AutoAddArtistLogo},
-    {"AutoAddMissingTag", &TTaggedFileList::AutoAddMissingTag},
-    {"AutoRemoveStrings", &TTaggedFileList::AutoRemoveStrings},
-    {"AutoCorrectArtistGenres", &TTaggedFileList::AutoCorrectArtistGenres},
-    {"AutoCorrectDatesFromAlbum", &TTaggedFileList::AutoCorrectDatesFromAlbum},
-    {"AutoCorrectFilenameByTag", &TTaggedFileList::AutoCorrectFilenameByTag},
-    {"AutoCorrectURLs", &TTaggedFileList::AutoCorrectURLs},
-    {"AutoCorrectEncoderField", &TTaggedFileList::AutoCorrectEncoderField},
-    {"AutoAddTaggingTime", &TTaggedFileList::AutoAddTaggingTime},
-    {"AutoAddTrackCount", &TTaggedFileList::AutoAddTrackCount},
-};
 
 struct FolderOptions
 {
@@ -149,24 +127,23 @@ std::optional<FolderOptions> parseOptions(
     return options;
 }
 
-// The file list as the window makes it: databases in the data folder, stored correction switches.
-std::unique_ptr<TTaggedFileList> loadFolder(const FolderOptions &options)
+// The session's file list with the stored correction switches, loaded from the folder as the
+// window loads it.
+TTaggedFileList &loadFolder(TSession &session, const FolderOptions &options)
 {
-    auto list = std::make_unique<TTaggedFileList>(SolvePath(QStringLiteral("<$PERSONAL>/Orlenta/Databases/")));
-    list->LoadAutoCorrectSettingsFromRegistry(HKEY_CURRENT_USER, AutomationKey);
-    list->Recursive = options.recursive;
-    list->LoadThreads = options.threads;
-    const bool accept = options.acceptArtistData;
-    auto answer = [accept](const QString &, const QString &, const QString &, bool &store) { store = accept; };
-    list->OnUnknownArtistURLDetected = answer;
-    list->OnUnknownArtistGenreDetected = answer;
+    TTaggedFileList &list = session.FileList();
+    session.LoadCorrectionSwitches();
+    session.SetUnknownArtistPolicy(
+        options.acceptArtistData ? TSession::TUnknownArtistPolicy::Accept : TSession::TUnknownArtistPolicy::Ignore);
+    list.Recursive = options.recursive;
+    list.LoadThreads = options.threads;
     ProgressBar progress(QStringLiteral("Loading"));
-    list->OnTagLoadProgress = [&progress](int current, int max, const QString &name) { progress(current, max, name); };
-    list->LoadFromPath(options.folder);
-    list->OnTagLoadProgress = nullptr;
+    list.OnTagLoadProgress = [&progress](int current, int max, const QString &name) { progress(current, max, name); };
+    list.LoadFromPath(options.folder);
+    list.OnTagLoadProgress = nullptr;
     // JSON lines stay parseable: the note goes with the messages then.
     QTextStream &notes = options.json ? err() : out();
-    for (const QString &file : list->UnreadableDatabaseFiles())
+    for (const QString &file : list.UnreadableDatabaseFiles())
         notes << "The artist database " << file << " could not be read; it was left as it is.\n";
     return list;
 }
@@ -260,18 +237,18 @@ int finish(TTaggedFileList &list, const FolderOptions &options, const std::vecto
 
 } // namespace
 
-int runList(const QStringList &arguments)
+int runList(TSession &session, const QStringList &arguments)
 {
     const auto options = parseOptions(QStringLiteral("list"), arguments,
         {"-r", "--recursive", "--json", "--autocorrect", "--accept-artist-data", "--threads"}, false);
     if (!options)
         return UsageError;
-    auto list = loadFolder(*options);
+    TTaggedFileList &list = loadFolder(session, *options);
     if (options->autocorrect)
-        list->AutoCorrect();
+        list.AutoCorrect();
     QTextStream &stream = out();
-    for (int i = 0; i < list->Count(); ++i) {
-        const TTaggedFile &file = list->Item(i);
+    for (int i = 0; i < list.Count(); ++i) {
+        const TTaggedFile &file = list.Item(i);
         if (options->json) {
             QJsonObject object = taggedFileJson(file);
             object.insert(QStringLiteral("relativePath"), file.FilePathRelative());
@@ -293,52 +270,43 @@ int runList(const QStringList &arguments)
                    << '\n';
         }
     }
-    return loadStatus(*list);
+    return loadStatus(list);
 }
 
-int runAutocorrect(const QStringList &arguments)
+int runAutocorrect(TSession &session, const QStringList &arguments)
 {
     const auto options = parseOptions(QStringLiteral("autocorrect"), arguments,
         {"-r", "--recursive", "--save", "--only", "--accept-artist-data", "--threads"}, false);
     if (!options)
         return UsageError;
     for (const QString &rule : options->only) {
-        const bool known
-            = std::any_of(std::begin(CorrectionSwitches), std::end(CorrectionSwitches), [&rule](const auto &entry) {
-                  return rule.compare(QLatin1StringView(entry.first), Qt::CaseInsensitive) == 0;
-              });
-        if (!known) {
-            QStringList names;
-            for (const auto &entry : CorrectionSwitches)
-                names << QLatin1StringView(entry.first);
+        if (!Corrections::FindCorrectionSwitchByCliName(rule)) {
             printError(QStringLiteral("autocorrect: unknown rule \"%1\" (rules: %2)")
-                           .arg(rule, names.join(QStringLiteral(", "))));
+                           .arg(rule, Corrections::CorrectionSwitchCliNames().join(QStringLiteral(", "))));
             return UsageError;
         }
     }
-    auto list = loadFolder(*options);
-    if (!options->only.isEmpty()) {
-        for (const auto &[name, setting] : CorrectionSwitches)
-            (*list).*setting = options->only.contains(QLatin1StringView(name), Qt::CaseInsensitive);
-    }
-    const auto before = snapshot(*list);
-    list->AutoCorrect();
-    return finish(*list, *options, before);
+    TTaggedFileList &list = loadFolder(session, *options);
+    if (!options->only.isEmpty())
+        Corrections::EnableOnlyCorrections(list, options->only);
+    const auto before = snapshot(list);
+    list.AutoCorrect();
+    return finish(list, *options, before);
 }
 
-int runRename(const QStringList &arguments)
+int runRename(TSession &session, const QStringList &arguments)
 {
     const auto options = parseOptions(
         QStringLiteral("rename"), arguments, {"-r", "--recursive", "--target", "--tag", "--save", "--threads"}, true);
     if (!options)
         return UsageError;
-    auto list = loadFolder(*options);
-    const auto before = snapshot(*list);
-    PatternOperations::RenameFromTags(*list, options->pattern, options->target, options->tag);
-    return finish(*list, *options, before);
+    TTaggedFileList &list = loadFolder(session, *options);
+    const auto before = snapshot(list);
+    PatternOperations::RenameFromTags(list, options->pattern, options->target, options->tag);
+    return finish(list, *options, before);
 }
 
-int runFromName(const QStringList &arguments)
+int runFromName(TSession &session, const QStringList &arguments)
 {
     auto options = parseOptions(QStringLiteral("fromname"), arguments,
         {"-r", "--recursive", "--id3v1", "--id3v2", "--vorbis", "--save", "--threads"}, true);
@@ -346,10 +314,10 @@ int runFromName(const QStringList &arguments)
         return UsageError;
     if (!options->id3v1 && !options->id3v2 && !options->vorbis)
         options->id3v1 = options->id3v2 = options->vorbis = true;
-    auto list = loadFolder(*options);
-    const auto before = snapshot(*list);
-    PatternOperations::FillTagsFromNames(*list, options->pattern, options->id3v1, options->id3v2, options->vorbis);
-    return finish(*list, *options, before);
+    TTaggedFileList &list = loadFolder(session, *options);
+    const auto before = snapshot(list);
+    PatternOperations::FillTagsFromNames(list, options->pattern, options->id3v1, options->id3v2, options->vorbis);
+    return finish(list, *options, before);
 }
 
 } // namespace Cli

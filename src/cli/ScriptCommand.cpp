@@ -13,7 +13,7 @@
 namespace Cli {
 namespace {
 
-std::atomic<bool> interruptRequested{false};
+std::atomic<bool> interruptRequested {false};
 
 extern "C" void onInterrupt(int)
 {
@@ -31,7 +31,7 @@ QString scriptText(const QByteArray &bytes)
 
 } // namespace
 
-int runScript(const QStringList &arguments)
+int runScript(TSession &, const QStringList &arguments)
 {
     if (arguments.size() != 2 || arguments.at(0) != u"run") {
         printError(QStringLiteral("usage: orlenta-cli script run FILE.trpas"));

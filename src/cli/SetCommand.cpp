@@ -1,6 +1,7 @@
 #include "CliSupport.h"
 #include "Commands.h"
 
+#include "session/TagEditing.h"
 #include "tags/Genres.h"
 #include "tags/NumberText.h"
 #include "tags/id3v1/TagID3v1.h"
@@ -123,21 +124,7 @@ std::optional<QString> id3v2Edits(const QList<Assignment> &assignments, std::vec
         } else if (field == u"album") {
             edits.push_back([value](TTagID3v2 &tag) { tag.SetAlbum(value); });
         } else if (field == u"comment") {
-            edits.push_back([value](TTagID3v2 &tag) {
-                TID3v2Text *comment = tag.Comments().FindContentDescriptor(QString());
-                if (value.isEmpty()) {
-                    if (comment)
-                        tag.Comments().Delete(tag.Comments().IndexOf(comment));
-                } else {
-                    if (!comment) {
-                        comment = &tag.Comments().Add();
-                        comment->SetLanguage("eng");
-                    }
-                    comment->SetText(value);
-                }
-                tag.SetChanged(true);
-                tag.SetTagExists(true);
-            });
+            edits.push_back([value](TTagID3v2 &tag) { TagEditing::SetID3v2Comment(tag, value); });
         } else if (field == u"year") {
             // The version's own year frame: "TDRC" in ID3v2.4, "TYER" before.
             if (value.isEmpty()) {
@@ -189,10 +176,7 @@ std::optional<QString> pictureEdit(const QString &argument, std::vector<Id3v2Edi
         type = quint8(*number);
     }
     const QString description = parts.size() > 2 ? parts.mid(2).join(u':') : QString();
-    const QString suffix = QFileInfo(file).suffix().toLower();
-    const QString mime = suffix == u"png" ? QStringLiteral("image/png")
-        : suffix == u"gif"                ? QStringLiteral("image/gif")
-                                          : QStringLiteral("image/jpeg");
+    const QString mime = TagEditing::PictureMimeType(file);
     edits.push_back([=](TTagID3v2 &tag) {
         tag.AddPictureFromFile(type, mime, description, file);
         tag.SetTagExists(true);
@@ -265,7 +249,7 @@ int runSetId3v2(const QStringList &files, const QList<Assignment> &assignments, 
 
 } // namespace
 
-int runSet(const QStringList &arguments)
+int runSet(TSession &, const QStringList &arguments)
 {
     QString tagKind;
     QString versionText;

@@ -1,8 +1,7 @@
 #include "CliSupport.h"
 #include "Commands.h"
 
-#include "platform/MessageHooks.h"
-#include "support/Settings.h"
+#include "session/Session.h"
 
 #include <QCoreApplication>
 
@@ -13,7 +12,7 @@ namespace {
 struct Verb
 {
     const char *name;
-    int (*run)(const QStringList &);
+    int (*run)(TSession &, const QStringList &);
     const char *usage;
 };
 
@@ -45,14 +44,15 @@ const std::array verbs = {
 // What the core would show in a box goes to standard error, so that standard output stays the
 // command's result. Nobody is there to answer: questions get "no" and input queries are cancelled,
 // so a run changes nothing it was not asked to.
-void installMessageHooks()
+TSession::TFrontEndHooks commandLineHooks()
 {
-    MessageHooks::install({[](MessageHooks::TMessageKind kind, const QString &text) {
-                               if (kind == MessageHooks::TMessageKind::Information)
-                                   Cli::err() << text << Qt::endl;
-                               else
-                                   Cli::printError(text);
-                           },
+    TSession::TFrontEndHooks hooks;
+    hooks.messages = {[](MessageHooks::TMessageKind kind, const QString &text) {
+                          if (kind == MessageHooks::TMessageKind::Information)
+                              Cli::err() << text << Qt::endl;
+                          else
+                              Cli::printError(text);
+                      },
         [](const QString &text, bool) {
             Cli::err() << text << " [answered no]" << Qt::endl;
             return false;
@@ -60,7 +60,8 @@ void installMessageHooks()
         [](const QString &caption, const QString &prompt, QString &) {
             Cli::err() << caption << ": " << prompt << " [cancelled]" << Qt::endl;
             return false;
-        }});
+        }};
+    return hooks;
 }
 
 void printUsage(QTextStream &stream)
@@ -78,8 +79,7 @@ void printUsage(QTextStream &stream)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    installMessageHooks();
-    ApplyLegacyCodePageSetting();
+    TSession session(commandLineHooks());
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty()) {
         printUsage(Cli::err());
@@ -92,7 +92,7 @@ int main(int argc, char *argv[])
     }
     for (const Verb &verb : verbs) {
         if (verbName == QLatin1StringView(verb.name)) {
-            const int status = verb.run(arguments);
+            const int status = verb.run(session, arguments);
             Cli::out().flush();
             Cli::err().flush();
             return status;

@@ -2,6 +2,7 @@
 
 #include "TaggedFileList.h"
 #include "artists/ArtistDatabases.h"
+#include "corrections/CorrectionSwitches.h"
 #include "corrections/MissingTag.h"
 #include "id3v1/TagID3v1.h"
 #include "id3v2/TagID3v2.h"
@@ -368,26 +369,9 @@ void TTaggedFile::AutoCorrect()
     // A file that could not be read has empty tags here: corrections would invent them.
     if (!m_owner || !m_readError.isEmpty())
         return;
-    const TTaggedFileList &list = *m_owner;
-    const std::pair<bool, void (TTaggedFile::*)()> steps[] = {
-        {list.AutoAddTrackLength, &TTaggedFile::AutoAddTrackLength},
-        {list.AutoChangeTagToPreferredVersion, &TTaggedFile::AutoChangeTagToPreferredVersion},
-        {list.AutoUppercaseFirstChar, &TTaggedFile::AutoCorrectFirstCharUp},
-        {list.AutoAddArtistURLs, &TTaggedFile::AutoAddBandURLs},
-        {list.AutoAddCoverArt, &TTaggedFile::AutoAddAlbumArt},
-        {list.AutoAddArtistLogo, &TTaggedFile::AutoAddBandLogo},
-        {list.AutoAddMissingTag, &TTaggedFile::AutoAddMissingTag},
-        {list.AutoRemoveStrings, &TTaggedFile::AutoRemoveUnwantedText},
-        {list.AutoCorrectArtistGenres, &TTaggedFile::AutoCorrectArtistGenres},
-        {list.AutoCorrectDatesFromAlbum, &TTaggedFile::AutoCorrectDatesFromAlbum},
-        {list.AutoCorrectFilenameByTag, &TTaggedFile::AutoCorrectFilenameByTag},
-        {list.AutoCorrectURLs, &TTaggedFile::AutoCorrectURLs},
-        {list.AutoCorrectEncoderField, &TTaggedFile::AutoCorrectEncoderField},
-        {list.AutoAddTaggingTime, &TTaggedFile::AutoAddTaggingTime},
-    };
-    for (const auto &[enabled, step] : steps)
-        if (enabled)
-            (this->*step)();
+    for (const Corrections::TCorrectionSwitch &entry : Corrections::CorrectionSwitches())
+        if (entry.stage == Corrections::TCorrectionStage::PerFile && (*m_owner).*entry.setting)
+            (this->*entry.step)();
 }
 
 void TTaggedFile::AutoAddTrackLength()

@@ -3,6 +3,7 @@
 #include "Genres.h"
 #include "NumberText.h"
 #include "artists/ArtistDatabases.h"
+#include "corrections/CorrectionSwitches.h"
 #include "id3v1/TagID3v1.h"
 #include "id3v2/TagID3v2.h"
 #include "platform/Exceptions.h"
@@ -56,37 +57,23 @@ TTaggedFileList::~TTaggedFileList() = default;
 
 void TTaggedFileList::setDefaults()
 {
+    for (const Corrections::TCorrectionSwitch &entry : Corrections::CorrectionSwitches())
+        this->*entry.setting = entry.defaultValue;
     Recursive = false;
-    AutoChangeTagToPreferredVersion = false;
-    AutoAddMissingTag = true;
     AutoNewID3v2Tag = id3v23;
-    AutoCorrectFilenameByTag = true;
     AutoFilename = QStringLiteral("<T>");
-    AutoAddTrackCount = true;
-    AutoCorrectDatesFromAlbum = true;
-    AutoCorrectURLs = true;
-    AutoCorrectEncoderField = true;
     AutoCorrectEncoderFieldSoftware
         = {QStringLiteral("Exact Audio Copy"), QStringLiteral("iTunes"), QStringLiteral("Lame")};
-    AutoRemoveStrings = true;
     AutoRemoveStringList = {QStringLiteral("www.musicfreeloads.example"), QStringLiteral("Www.musicfreeloads.example")};
-    AutoAddPublishers = true;
     AutoAddPublishersByArtist = {QStringLiteral("TTKG=Europa"), QStringLiteral("DDF=Europa"),
         QStringLiteral("Die drei \?\?\?=Europa"), QStringLiteral("Die Drei Fragezeichen=Europa")};
-    AutoAddArtistURLs = true;
-    AutoUppercaseFirstChar = true;
-    AutoCorrectArtistGenres = true;
-    AutoAddArtistLogo = true;
     AutoAddArtistLogoPath = m_tagCompleteInfoPath + QStringLiteral("Bandlogo/");
-    AutoAddCoverArt = true;
     AutoAddCoverArtBrackets = QStringList(21);
     AutoAddCoverArtBrackets[3] = QStringLiteral("front");
     AutoAddCoverArtBrackets[4] = QStringLiteral("back");
     AutoAddCoverArtBrackets[6] = QStringLiteral("cd");
     AutoAddCoverArtBrackets[14] = QStringLiteral("recording");
     AutoAddCoverArtBrackets[15] = QStringLiteral("performing");
-    AutoAddTaggingTime = true;
-    AutoAddTrackLength = false;
 }
 
 int TTaggedFileList::IndexOf(const TTaggedFile *file) const
@@ -887,61 +874,14 @@ void TTaggedFileList::RemoveEmptyFolders()
 
 // --- Settings in the registry ----------------------------------------------------------------
 
-namespace {
-
-// The registry names of the fifteen switches, in the order they are read.
-struct SwitchName
-{
-    const char *name;
-    bool TTaggedFileList::*setting;
-};
-
-const SwitchName ReadOrder[] = {
-    {"AutoAddMissingTag", &TTaggedFileList::AutoAddMissingTag},
-    {"AutoCorrectFilenameByTag", &TTaggedFileList::AutoCorrectFilenameByTag},
-    {"AutoAddTrackCount", &TTaggedFileList::AutoAddTrackCount},
-    {"AutoAddTrackLength", &TTaggedFileList::AutoAddTrackLength},
-    {"AutoCorrectDatesFromAlbum", &TTaggedFileList::AutoCorrectDatesFromAlbum},
-    {"AutoCorrectURLs", &TTaggedFileList::AutoCorrectURLs},
-    {"AutoRemoveStrings", &TTaggedFileList::AutoRemoveStrings},
-    {"AutoAddBandURLs", &TTaggedFileList::AutoAddArtistURLs},
-    {"AutoUppercaseFirstChar", &TTaggedFileList::AutoUppercaseFirstChar},
-    {"AutoCorrectArtistGenres", &TTaggedFileList::AutoCorrectArtistGenres},
-    {"AutoCorrectEncoderField", &TTaggedFileList::AutoCorrectEncoderField},
-    {"AutoAddArtistLogo", &TTaggedFileList::AutoAddArtistLogo},
-    {"AutoAddCoverArt", &TTaggedFileList::AutoAddCoverArt},
-    {"AutoAddTaggingTime", &TTaggedFileList::AutoAddTaggingTime},
-    {"AutoAddPublisher", &TTaggedFileList::AutoAddPublishers},
-};
-
-const SwitchName WriteOrder[] = {
-    {"AutoAddMissingTag", &TTaggedFileList::AutoAddMissingTag},
-    {"AutoAddTrackCount", &TTaggedFileList::AutoAddTrackCount},
-    {"AutoAddTrackLength", &TTaggedFileList::AutoAddTrackLength},
-    {"AutoAddBandURLs", &TTaggedFileList::AutoAddArtistURLs},
-    {"AutoAddArtistLogo", &TTaggedFileList::AutoAddArtistLogo},
-    {"AutoAddCoverArt", &TTaggedFileList::AutoAddCoverArt},
-    {"AutoAddTaggingTime", &TTaggedFileList::AutoAddTaggingTime},
-    {"AutoCorrectFilenameByTag", &TTaggedFileList::AutoCorrectFilenameByTag},
-    {"AutoCorrectDatesFromAlbum", &TTaggedFileList::AutoCorrectDatesFromAlbum},
-    {"AutoCorrectURLs", &TTaggedFileList::AutoCorrectURLs},
-    {"AutoCorrectEncoderField", &TTaggedFileList::AutoCorrectEncoderField},
-    {"AutoRemoveStrings", &TTaggedFileList::AutoRemoveStrings},
-    {"AutoUppercaseFirstChar", &TTaggedFileList::AutoUppercaseFirstChar},
-    {"AutoCorrectArtistGenres", &TTaggedFileList::AutoCorrectArtistGenres},
-    {"AutoAddPublisher", &TTaggedFileList::AutoAddPublishers},
-};
-
-} // namespace
-
 bool TTaggedFileList::LoadAutoCorrectSettingsFromRegistry(HKEY rootKey, const QString &path)
 {
     TRegistry registry(rootKey);
     if (!registry.OpenKeyReadOnly(path))
         return false;
-    for (const SwitchName &entry : ReadOrder)
-        if (const auto value = registry.ReadInteger(QString::fromLatin1(entry.name)))
-            this->*entry.setting = *value != 0;
+    for (const Corrections::TCorrectionSwitch *entry : Corrections::StoredCorrectionSwitches())
+        if (const auto value = registry.ReadInteger(QString::fromLatin1(entry->registryName)))
+            this->*entry->setting = *value != 0;
     return true;
 }
 
@@ -951,7 +891,8 @@ bool TTaggedFileList::SaveAutoCorrectSettingsToRegistry(HKEY rootKey, const QStr
     if (!registry.OpenKey(path, true))
         return false;
     QList<std::pair<QString, RegistryValue>> values;
-    for (const SwitchName &entry : WriteOrder)
-        values.append({QString::fromLatin1(entry.name), RegistryValue::fromDword(this->*entry.setting ? 1 : 0)});
+    for (const Corrections::TCorrectionSwitch *entry : Corrections::StoredCorrectionSwitches())
+        values.append(
+            {QString::fromLatin1(entry->registryName), RegistryValue::fromDword(this->*entry->setting ? 1 : 0)});
     return registry.WriteValues(values);
 }

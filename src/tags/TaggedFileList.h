@@ -74,8 +74,9 @@ public:
     // as they are while it lives: they are the user's to mend.
     QStringList UnreadableDatabaseFiles() const;
 
-    // The fifteen correction switches, stored as 32-bit numbers under `path`. Loading keeps a
-    // setting whose value is missing or not a number; false when the key cannot be opened.
+    // The stored correction switches (Corrections::StoredCorrectionSwitches), as 32-bit numbers
+    // under `path`. Loading keeps a setting whose value is missing or not a number; false when the
+    // key cannot be opened.
     bool LoadAutoCorrectSettingsFromRegistry(HKEY rootKey, const QString &path);
     bool SaveAutoCorrectSettingsToRegistry(HKEY rootKey, const QString &path) const;
 
@@ -112,30 +113,31 @@ public:
     void GetID3v2Pictures(
         int category, std::vector<const TID3v2Picture *> &pictures, int firstSelected, bool selectedOnly) const;
 
-    // Settings of the automatic corrections.
-    bool AutoAddCoverArt = true;
+    // Settings of the automatic corrections. The Boolean switches get their defaults, stored
+    // names and order of application from Corrections::CorrectionSwitches().
+    bool AutoAddCoverArt {};
     QStringList AutoAddCoverArtBrackets;
-    bool AutoAddArtistURLs = true;
-    bool AutoAddArtistLogo = true;
+    bool AutoAddArtistURLs {};
+    bool AutoAddArtistLogo {};
     QString AutoAddArtistLogoPath;
-    bool AutoAddMissingTag = true;
-    bool AutoAddPublishers = true;
+    bool AutoAddMissingTag {};
+    bool AutoAddPublishers {};
     QStringList AutoAddPublishersByArtist;
-    bool AutoAddTaggingTime = true;
-    bool AutoAddTrackCount = true;
-    bool AutoAddTrackLength = false;
-    bool AutoChangeTagToPreferredVersion = false;
-    bool AutoCorrectArtistGenres = true;
-    bool AutoCorrectDatesFromAlbum = true;
-    bool AutoCorrectEncoderField = true;
+    bool AutoAddTaggingTime {};
+    bool AutoAddTrackCount {};
+    bool AutoAddTrackLength {};
+    bool AutoChangeTagToPreferredVersion {};
+    bool AutoCorrectArtistGenres {};
+    bool AutoCorrectDatesFromAlbum {};
+    bool AutoCorrectEncoderField {};
     QStringList AutoCorrectEncoderFieldSoftware;
-    bool AutoCorrectFilenameByTag = true;
-    bool AutoCorrectURLs = true;
+    bool AutoCorrectFilenameByTag {};
+    bool AutoCorrectURLs {};
     QString AutoFilename;
     TTagID3v2Version AutoNewID3v2Tag = id3v23;
     QStringList AutoRemoveStringList;
-    bool AutoRemoveStrings = true;
-    bool AutoUppercaseFirstChar = true;
+    bool AutoRemoveStrings {};
+    bool AutoUppercaseFirstChar {};
     bool Recursive = false;
     // Threads that read files while loading; 0 is one per processor (at most 8).
     unsigned LoadThreads = 0;
