@@ -15,7 +15,7 @@ namespace Corrections {
 enum class TCorrectionStage {
     PerFile, // by each file's AutoCorrect, in table order
     AfterAllFiles, // by the list once every file is done (the track counts need the whole album)
-    SingleActionOnly, // stored, but only the window's own action applies it
+    SingleActionOnly, // stored, but AutoCorrect leaves it out: the rule runs only when asked for alone
 };
 
 // One Boolean switch of the automatic corrections: everything that reads or writes the switches
