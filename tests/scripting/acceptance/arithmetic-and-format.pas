@@ -8,5 +8,5 @@ begin
   WriteLn(IntToStr(Round(2.5)) + ' ' + IntToStr(Round(3.5)) + ' ' + IntToStr(Trunc(-2.7)));
   WriteLn(Format('%.2f|%5d|%-4s|%x', [3.14159, 42, 'ab', 255]));
 end.
-// T03 arithmetic, precedence, reals, Format; A / B per D1
+// arithmetic, precedence, reals, Format; A / B per D1
 // out: 3 1 -3\n14 28 3 2\n5 1.25 3.5\n2 4 -2\n3.14|   42|ab  |FF

@@ -15,4 +15,4 @@ begin
   S := 'mp3';
   case S of 'flac': WriteLn('lossless'); 'mp3', 'ogg': WriteLn('lossy'); end;
 end.
-// T06 case: ranges, lists, else; string selector (*). out: zero\ndigit\nround\nother\nlossy
+// case: ranges, lists, else; string selector (*). out: zero\ndigit\nround\nother\nlossy

@@ -8,5 +8,5 @@ end;
 begin
   Run;
 end.
-// T25 hint, compile succeeds. compile: [Hint] (4:3): Variable 'Unused' never used
+// hint, compile succeeds. compile: [Hint] (4:3): Variable 'Unused' never used
 // out: ran

@@ -6,4 +6,4 @@ begin
     WriteLn('caught');
   end;
 end.
-// T24 raise is not a keyword. compile: [Error] (4:5): Unknown identifier 'raise'
+// raise is not a keyword. compile: [Error] (4:5): Unknown identifier 'raise'

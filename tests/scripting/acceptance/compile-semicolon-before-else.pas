@@ -7,4 +7,4 @@ begin
   else
     WriteLn('other');
 end.
-// T22 ';' before else. compile: [Error] (7:3): Identifier expected
+// ';' before else. compile: [Error] (7:3): Identifier expected

@@ -9,4 +9,4 @@ begin
     WriteLn('b');
   end;
 end.
-// T23 two statements after case else (*). compile: [Error] (9:5): 'END' expected
+// two statements after case else (*). compile: [Error] (9:5): 'END' expected

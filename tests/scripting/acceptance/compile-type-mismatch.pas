@@ -3,4 +3,4 @@ var S: string;
 begin
   S := 'Count: ' + 5;
 end.
-// T21 reported at the token after the operand. compile: [Error] (4:21): Type mismatch
+// reported at the token after the operand. compile: [Error] (4:21): Type mismatch

@@ -4,4 +4,4 @@ begin
   Count := 1;
   Cuont := Count + 1;
 end.
-// T19 compile: [Error] (5:3): Unknown identifier 'Cuont'
+// compile: [Error] (5:3): Unknown identifier 'Cuont'

@@ -7,4 +7,4 @@ begin
   D := D + 1; DecodeDate(D, Y, M, Dd);
   WriteLn(IntToStr(Y) + '-' + IntToStr(M) + '-' + IntToStr(Dd) + Sep + IntToStr(DayOfWeek(D)));
 end.
-// T05 constants, date routines (D4). out: 2024-02-29 | Thursday 29 February\n2024-3-1 | 6
+// constants, date routines (D4). out: 2024-02-29 | Thursday 29 February\n2024-3-1 | 6

@@ -10,4 +10,4 @@ begin
   WriteLn(Txt + ' ' + IntToStr(Ord(G)) + ' ' + IntToStr(Ord(Pred(gFolk))));
   if gPop in [gPop, gFolk] then WriteLn('yes');
 end.
-// T11 enumerations and sets. out: 23 1 2\nyes
+// enumerations and sets. out: 23 1 2\nyes

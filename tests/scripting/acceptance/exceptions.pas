@@ -17,5 +17,5 @@ begin
   end;
   WriteLn('done');
 end.
-// T12 try/finally inside try/except, exception info
+// try/finally inside try/except, exception info
 // out: ok: A\ncleanup\ncaught: Title is empty\nTitle is empty\ndone

@@ -9,4 +9,4 @@ begin
   end;
   WriteLn(IntToStr(Count) + ' ' + IntToStr(I));
 end.
-// T08 for bound re-evaluated each iteration (*). out: 5 6
+// for bound re-evaluated each iteration (*). out: 5 6

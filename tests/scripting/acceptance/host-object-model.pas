@@ -14,5 +14,5 @@ begin
     WriteLn(IntToStr(I) + ': ' + Files.Items[I].TagID3v2.Title);
   WriteLn(Format('%d of %d changed', [Changed, Files.Count]));
 end.
-// T14 host object model: collection, chained and default properties, host call
+// host object model: collection, chained and default properties, host call
 // out: saved\n0: FIRST SONG\n1: SECOND\n2: Untitled\n2 of 3 changed

@@ -14,4 +14,4 @@ begin
   repeat Dec(I) until I <= 1;
   WriteLn(IntToStr(I));
 end.
-// T07 loops, Break, Continue, Inc/Dec. out: 54321\n16\n1
+// loops, Break, Continue, Inc/Dec. out: 54321\n16\n1

@@ -3,4 +3,4 @@ begin
   ShowMessage('Hello, world');
   WriteLn('second line');
 end.
-// T01 output via ShowMessage and WriteLn. out: Hello, world\nsecond line
+// output via ShowMessage and WriteLn. out: Hello, world\nsecond line

@@ -21,4 +21,4 @@ begin
   V := 5; V := V + 10;
   WriteLn(F(V));
 end.
-// T15 procedural variable, is/as, with, Variant. out: [x] 1\n[15]
+// procedural variable, is/as, with, Variant. out: [x] 1\n[15]

@@ -9,4 +9,4 @@ begin
   for I := 0 to GetArrayLength(Dyn) - 1 do Total := Total + Dyn[I].Value;
   WriteLn(IntToStr(Fixed[2]) + ' ' + IntToStr(Length(Dyn)) + ' ' + IntToStr(High(Dyn)) + ' ' + IntToStr(Total));
 end.
-// T10 records, static and dynamic arrays. out: 20 2 1 3
+// records, static and dynamic arrays. out: 20 2 1 3

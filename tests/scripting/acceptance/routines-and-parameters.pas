@@ -20,4 +20,4 @@ begin
   X := 1; Y := 2; Swap(X, Y); Split('artist=Nobody', K, V);
   WriteLn(IntToStr(X) + IntToStr(Y) + ' ' + K + '/' + V + ' ' + IntToStr(Fact(5)));
 end.
-// T09 var/const/out, Result, Exit, recursion, forward, interleaved sections. out: 21 artist/Nobody 120
+// var/const/out, Result, Exit, recursion, forward, interleaved sections. out: 21 artist/Nobody 120

@@ -7,5 +7,5 @@ begin
   N := StrToInt(S);
   WriteLn(IntToStr(N));
 end.
-// T18 exception inside a standard routine. out: -1
+// exception inside a standard routine. out: -1
 // runtime: Exception: '12a' is not a valid integer value @ row 7

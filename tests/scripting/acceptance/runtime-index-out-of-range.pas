@@ -6,4 +6,4 @@ begin
   A[2] := 5;
   WriteLn('never');
 end.
-// T17 array index out of range. runtime: Out Of Range @ row 6
+// array index out of range. runtime: Out Of Range @ row 6

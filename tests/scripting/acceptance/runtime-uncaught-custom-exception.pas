@@ -7,5 +7,5 @@ begin
     RaiseException(erCustomError, 'N must not be zero');
   WriteLn('end');
 end.
-// T16 uncaught custom exception. out: start
+// uncaught custom exception. out: start
 // runtime: N must not be zero @ row 7

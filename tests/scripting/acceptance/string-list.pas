@@ -12,5 +12,5 @@ begin
     L.Free;
   end;
 end.
-// T13 TStringList: default property, Sort, Names/Values, case-insensitive IndexOf
+// TStringList: default property, Sort, Names/Values, case-insensitive IndexOf
 // out: a=1,b=2,c=3 3\na=1 b 3\nz=0,a=1,b=2

@@ -13,5 +13,5 @@ begin
   WriteLn(S + ' ' + IntToStr(N) + ' ' + C + ' ' + IntToStr(Ord(C)));
   if 'Zebra' < 'apple' then WriteLn('ordinal');
 end.
-// T04 string routines, indexing, Char, ordinal comparison
+// string routines, indexing, Char, ordinal comparison
 // out: [Hello World] 11 HELLO WORLD hello world\nWorld 7 0\nHello, there\n---  7007x  |\nJello, there 9 c 99\nordinal
