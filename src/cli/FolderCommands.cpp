@@ -1,4 +1,4 @@
-// The verbs that work on a whole folder as the window does: list, autocorrect, rename, fromname.
+// The verbs that work on a whole folder: list, autocorrect, rename, fromname.
 #include "CliSupport.h"
 #include "Commands.h"
 #include "TagJson.h"
@@ -149,7 +149,7 @@ std::optional<FolderOptions> parseOptions(
     return options;
 }
 
-// The file list as the window makes it: databases in the data folder, stored correction switches.
+// The file list with the databases of the data folder and the stored correction switches.
 std::unique_ptr<TTaggedFileList> loadFolder(const FolderOptions &options)
 {
     auto list = std::make_unique<TTaggedFileList>(SolvePath(QStringLiteral("<$PERSONAL>/Orlenta/Databases/")));
