@@ -30,7 +30,7 @@ const std::array verbs = {
         "      as ID3v2.3 or ID3v2.4, --picture adds a picture (TYPE 0-20, 3 the front cover)."},
     Verb {"list", Cli::runList,
         "list DIR [-r] [--autocorrect] [--json] [--accept-artist-data] [--threads N]\n"
-        "      Loads the MP3, Ogg, FLAC and WAV files of a folder and prints one row per file. The folder\n"
+        "      Loads the audio files of a folder and prints one row per file. The folder\n"
         "      commands read files on N threads (--threads; one per processor by default)."},
     Verb {"autocorrect", Cli::runAutocorrect,
         "autocorrect DIR [-r] [--save] [--only RULE,...] [--accept-artist-data] [--threads N]\n"
