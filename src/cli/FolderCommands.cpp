@@ -1,4 +1,4 @@
-// The verbs that work on a whole folder as the window does: list, autocorrect, rename, fromname.
+// The verbs that work on a whole folder: list, autocorrect, rename, fromname.
 #include "CliSupport.h"
 #include "Commands.h"
 #include "TagJson.h"
@@ -127,8 +127,8 @@ std::optional<FolderOptions> parseOptions(
     return options;
 }
 
-// The session's file list with the stored correction switches, loaded from the folder as the
-// window loads it.
+// The session's file list with the databases of the data folder and the stored correction
+// switches, loaded from the folder.
 TTaggedFileList &loadFolder(TSession &session, const FolderOptions &options)
 {
     TTaggedFileList &list = session.FileList();

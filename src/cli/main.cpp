@@ -22,10 +22,14 @@ const std::array verbs = {
         "      Shows the tags of each file; --json prints one JSON object per line."},
     Verb {"set", Cli::runSet,
         "set --tag id3v1 FILE... FIELD=VALUE...\n"
-        "      Sets fields (title, artist, album, comment, year, track, genre) and saves."},
+        "      Sets fields (title, artist, album, comment, year, track, genre) and saves.\n"
+        "  set --tag id3v2 [--version 2.3|2.4] [--picture FILE[:TYPE[:DESCRIPTION]]] FILE... NAME=VALUE...\n"
+        "      Sets the fields above, text and URL frames (TPUB=Label, WOAR=URL) and user frames\n"
+        "      (TXXX:description=value, WXXX:description=url) and saves; --version writes the tag\n"
+        "      as ID3v2.3 or ID3v2.4, --picture adds a picture (TYPE 0-20, 3 the front cover)."},
     Verb {"list", Cli::runList,
         "list DIR [-r] [--autocorrect] [--json] [--accept-artist-data] [--threads N]\n"
-        "      Loads a folder as the window does and prints one row per file. The folder\n"
+        "      Loads the audio files of a folder and prints one row per file. The folder\n"
         "      commands read files on N threads (--threads; one per processor by default)."},
     Verb {"autocorrect", Cli::runAutocorrect,
         "autocorrect DIR [-r] [--save] [--only RULE,...] [--accept-artist-data] [--threads N]\n"
@@ -92,6 +96,10 @@ int main(int argc, char *argv[])
     }
     for (const Verb &verb : verbs) {
         if (verbName == QLatin1StringView(verb.name)) {
+            if (arguments.contains(u"--help")) {
+                Cli::out() << "Usage: orlenta-cli " << verb.usage << Qt::endl;
+                return 0;
+            }
             const int status = verb.run(session, arguments);
             Cli::out().flush();
             Cli::err().flush();

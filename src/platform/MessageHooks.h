@@ -4,8 +4,8 @@
 
 #include <functional>
 
-// How code below the window shows a message or asks the user something. The window installs hooks
-// that show modal boxes; the command line installs hooks that print or answer from its options.
+// How the core shows a message or asks the user something. Each front end installs its hooks: the
+// command line's print or answer from its options, a graphical one would show modal boxes.
 // Without a hook, messages go to standard error, questions are answered "no" and input queries
 // are cancelled: nothing is done that the user did not agree to.
 namespace MessageHooks {

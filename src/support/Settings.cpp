@@ -2,7 +2,6 @@
 
 #include "MyRegistry.h"
 #include "platform/CodePage.h"
-#include "platform/Exceptions.h"
 
 #include <QRegularExpression>
 
@@ -24,19 +23,16 @@ std::optional<QString> readStringKinds(const TMyRegistry &registry, const QStrin
     }
 }
 
-// Runs `read` on the key opened read-only; false when it cannot be opened.
+// Runs `read` on the key opened read-only; false when it cannot be opened. A view other than 32
+// or 64 is the caller's mistake and raises, as the registry class does.
 template <typename Read>
 bool withKeyReadOnly(HKEY rootKey, const QString &key, quint8 view, Read read)
 {
-    try {
-        TMyRegistry registry(rootKey);
-        registry.SetView(view);
-        if (!registry.OpenKeyReadOnlyEx(key))
-            return false;
-        return read(registry);
-    } catch (const Exception &) {
+    TMyRegistry registry(rootKey);
+    registry.SetView(view);
+    if (!registry.OpenKeyReadOnlyEx(key))
         return false;
-    }
+    return read(registry);
 }
 
 template <typename Write>

@@ -9,7 +9,8 @@
 // The one-shot settings operations. Each opens its own registry object and key, does one thing and
 // closes them again. Reads return false and leave the out-value untouched when the key cannot be
 // opened or the value is missing or of another kind; writes return false when nothing could be
-// stored. None of them shows a message or throws.
+// stored. None of them shows a message; the reads that take a view raise for a view other than 32
+// or 64.
 
 // The program's own key below HKEY_CURRENT_USER.
 inline constexpr char16_t OrlentaRegistryKey[] = u"\\Software\\Brindlecote Limited\\Orlenta";
@@ -38,7 +39,7 @@ bool WriteRegStrings(HKEY rootKey, const QString &key, const QString &name, cons
 
 // The legacy code page of 8-bit text in files (ID3v1, INI files, ...), kept as the string value
 // "LegacyCodePage" of the program's key: a Windows code page number ("1252", "932") or an iconv
-// name. Applied once at start by the window and orlenta-cli; returns whether a stored, known code
+// name. Applied once at start by each front end; returns whether a stored, known code
 // page was selected (otherwise the default stays).
 inline constexpr char16_t LegacyCodePageValueName[] = u"LegacyCodePage";
 bool ApplyLegacyCodePageSetting();

@@ -4,7 +4,7 @@
 
 class TTaggedFileList;
 
-// The two pattern operations the window and orlenta-cli run over every listed file. Both only
+// The two pattern operations a front end runs over every listed file. Both only
 // change names and tags in memory; SaveChanges writes them.
 namespace PatternOperations {
 

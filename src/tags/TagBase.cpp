@@ -9,6 +9,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <new>
 
 TTagBase::TTagBase() = default;
 TTagBase::~TTagBase() = default;
@@ -170,9 +171,13 @@ bool TTagBase::LoadFromFile(const QString &fileName)
 bool TTagBase::LoadFromFile(ReadOnlyFile &file)
 {
     SetFilename(file.fileName());
+    m_lastError.clear();
+    // A reader's error becomes this tag's LastError; running out of memory is not a reading
+    // problem and goes on to the caller.
     try {
         return file.seek(0) && LoadFromStream(file);
-    } catch (...) {
+    } catch (const Exception &error) {
+        m_lastError = error.message();
         return false;
     }
 }
@@ -199,6 +204,8 @@ bool TTagBase::SaveToFile(const QString &fileName)
         return false;
     } catch (const Exception &error) {
         m_lastError = error.message();
+    } catch (const std::bad_alloc &) {
+        throw; // not a fault of this file: the caller decides
     } catch (const std::exception &error) {
         m_lastError = QString::fromUtf8(error.what());
     }

@@ -14,7 +14,7 @@ class TArtistGenreDatabase;
 
 // The common part of every tag format: title, artist, album, comment, genre, track and year, the
 // change tracking that marks a tag as changed, a change history and the text of the last failed
-// save. ID3v1, ID3v2, Vorbis and WAV tags derive from it.
+// read or save. ID3v1, ID3v2, Vorbis and WAV tags derive from it.
 //
 // Texts that are 8-bit strings by nature (LastError, TagDescription, debug lines) are UTF-8 here,
 // so they are held as QString without loss.
@@ -73,7 +73,8 @@ public:
     virtual bool LoadFromStream(QIODevice &stream);
     virtual bool SaveToStream(QIODevice &stream);
 
-    // Opens the file for reading and runs LoadFromStream; never throws, never touches LastError.
+    // Opens the file for reading and runs LoadFromStream. LastError is cleared first; an error the
+    // reader raises is kept there (and false returned). std::bad_alloc is not caught.
     bool LoadFromFile(const QString &fileName);
     // The same on a file that is already open for reading (several tags read one open file).
     bool LoadFromFile(ReadOnlyFile &file);
@@ -86,7 +87,8 @@ public:
     // Without `withGenre` the genre is left as it is (the source has none to give).
     void BaseCopyFrom(const TTagBase &source, bool withGenre = true);
 
-    void ToDebugLines(QStringList &lines) const;
+    // Appends "name=value" lines of the tag's values; a format adds its own after the common ones.
+    virtual void ToDebugLines(QStringList &lines) const;
 
     // Sets the property a pattern letter names: A artist, B album, T title, K track, Y year,
     // G genre name. K and Y take decimal numbers of at least 0; anything else is ignored.

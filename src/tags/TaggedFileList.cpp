@@ -599,16 +599,30 @@ void TTaggedFileList::loadOrSeedDatabases()
     }
 }
 
+namespace {
+
+// Saves `database` to `fileName`; a file that cannot be written is shown to the user, whose
+// change then lives only until the program ends.
+template <typename Database>
+void saveDatabase(const Database &database, const QString &fileName, const QString &what)
+{
+    try {
+        database.SaveToFile(fileName);
+    } catch (const Exception &error) {
+        MessageHooks::showError(
+            QStringLiteral("The %1 cannot be saved. %2\nWhat was added to it is lost when the program ends.")
+                .arg(what, error.message()));
+    }
+}
+
+} // namespace
+
 void TTaggedFileList::SaveArtistURLList()
 {
     if (!m_unreadableLinksFile.isEmpty())
         return;
     QDir().mkpath(m_tagCompleteInfoPath);
-    try {
-        m_artistLinks->SaveToFile(m_tagCompleteInfoPath + UrlsFile);
-    } catch (const Exception &error) {
-        qWarning("Orlenta: %s", qPrintable(error.message()));
-    }
+    saveDatabase(*m_artistLinks, m_tagCompleteInfoPath + UrlsFile, QStringLiteral("artist link database"));
 }
 
 void TTaggedFileList::SaveArtistGenreList()
@@ -616,11 +630,7 @@ void TTaggedFileList::SaveArtistGenreList()
     if (!m_unreadableGenresFile.isEmpty())
         return;
     QDir().mkpath(m_tagCompleteInfoPath);
-    try {
-        m_artistGenres->SaveToFile(m_tagCompleteInfoPath + GenresFile);
-    } catch (const Exception &error) {
-        qWarning("Orlenta: %s", qPrintable(error.message()));
-    }
+    saveDatabase(*m_artistGenres, m_tagCompleteInfoPath + GenresFile, QStringLiteral("artist genre database"));
 }
 
 QStringList TTaggedFileList::UnreadableDatabaseFiles() const

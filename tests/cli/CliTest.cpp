@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -33,6 +34,26 @@ protected:
     QTemporaryDir m_dir;
     const QByteArray m_audio = QByteArray(3000, '\x55');
 };
+
+// What the README shows of `set` is what `set --help` explains: every option and tag kind.
+TEST(CliHelpTest, SetHelpNamesWhatTheReadmeShows)
+{
+    const QString readme = QString::fromUtf8(TestSupport::readFile(QStringLiteral(ORLENTA_README)));
+    static const QRegularExpression setLine(
+        QStringLiteral("^orlenta-cli set (.*)$"), QRegularExpression::MultilineOption);
+    static const QRegularExpression word(QStringLiteral("--[a-z]+|id3v[12]"));
+    QStringList shown;
+    for (auto line = setLine.globalMatch(readme); line.hasNext();)
+        for (auto found = word.globalMatch(line.next().captured(1)); found.hasNext();)
+            shown << found.next().captured();
+    shown.removeDuplicates();
+    ASSERT_TRUE(shown.contains("--tag") && shown.contains("id3v2")) << "no set lines found in the README";
+
+    const CliRun run = runCli({"set", "--help"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    for (const QString &option : shown)
+        EXPECT_TRUE(run.out.contains(option)) << option.toStdString() << " is not in:\n" << run.out.toStdString();
+}
 
 TEST_F(CliTest, SetWritesOnlyTheRecordAndDumpReadsItBack)
 {

@@ -34,7 +34,6 @@ int main(int argc, char **argv)
         home.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     setDefault("ORLENTA_CORPUS_DIR", ORLENTA_CORPUS_DIR_DEFAULT);
-    setDefault("ORLENTA_TEST_DATA", ORLENTA_TEST_DATA_DIR);
     setDefault("ORLENTA_CLI", ORLENTA_CLI_PATH);
 
     ::testing::InitGoogleTest(&argc, argv);

@@ -21,11 +21,6 @@ std::optional<QString> corpusDir()
     return QDir(dir).absolutePath();
 }
 
-QString testDataPath(const QString &relative)
-{
-    return qEnvironmentVariable("ORLENTA_TEST_DATA") + u'/' + relative;
-}
-
 QString cliPath()
 {
     return qEnvironmentVariable("ORLENTA_CLI");

@@ -14,9 +14,6 @@ namespace TestSupport {
 // Tests that need it call GTEST_SKIP() with a message when it is absent.
 std::optional<QString> corpusDir();
 
-// Fixtures of tests/data.
-QString testDataPath(const QString &relative);
-
 // The orlenta-cli program of this build.
 QString cliPath();
 

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace {
 
 struct Expectation
@@ -17,6 +21,16 @@ struct Expectation
     QString runtime;
     int runtimeRow = 0;
 };
+
+// The programs by name, without ".pas"; each is named after what it shows.
+std::vector<std::string> programNames()
+{
+    std::vector<std::string> names;
+    for (const QString &name :
+        QDir(QStringLiteral(SCRIPT_ACCEPTANCE_DIR)).entryList({QStringLiteral("*.pas")}, QDir::Files))
+        names.push_back(name.chopped(4).toStdString());
+    return names;
+}
 
 QString readProgram(const QString &name)
 {
@@ -44,13 +58,19 @@ Expectation expectationOf(const QString &program)
     return e;
 }
 
-class Acceptance : public testing::TestWithParam<int>
+class Acceptance : public testing::TestWithParam<std::string>
 {
 };
 
+// Without programs the suite below would pass by running nothing.
+TEST(AcceptancePrograms, AreThere)
+{
+    EXPECT_FALSE(programNames().empty()) << "no programs in " SCRIPT_ACCEPTANCE_DIR;
+}
+
 TEST_P(Acceptance, MatchesTheReference)
 {
-    const QString name = QStringLiteral("T%1").arg(GetParam(), 2, 10, QLatin1Char('0'));
+    const QString name = QString::fromStdString(GetParam());
     const QString program = readProgram(name);
     ASSERT_FALSE(program.isEmpty()) << name.toStdString();
     const Expectation expected = expectationOf(program);
@@ -69,7 +89,11 @@ TEST_P(Acceptance, MatchesTheReference)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Acceptance, testing::Range(1, 26),
-    [](const testing::TestParamInfo<int> &info) { return "T" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Programs, Acceptance, testing::ValuesIn(programNames()), [](const testing::TestParamInfo<std::string> &info) {
+        std::string name = info.param;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 } // namespace

@@ -3,7 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -74,13 +76,21 @@ TEST(ScriptRobustness, UnboundHostMemberFailsTheLoadByName)
 
 TEST(ScriptRobustness, FuzzRegressionsCompile)
 {
-    // Inputs that once crashed the compiler; they only have to compile (or fail) without harm.
+    // Hostile sources and inputs that once broke the compiler: each compiles, or fails with an
+    // error message that says where, without harm.
     const QDir dir(QStringLiteral(SCRIPT_REGRESSION_DIR));
-    for (const QString &name : dir.entryList(QDir::Files)) {
+    const QStringList inputs = dir.entryList(QDir::Files);
+    ASSERT_FALSE(inputs.isEmpty()) << "no inputs in " << dir.path().toStdString();
+    static const QRegularExpression error(QStringLiteral("^\\[Error\\] \\(\\d+:\\d+\\): \\S"));
+    for (const QString &name : inputs) {
         QFile file(dir.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
         ScriptHarness::Host host;
-        host.engine().compile(QString::fromUtf8(file.readAll()));
+        const bool compiled = host.engine().compile(QString::fromUtf8(file.readAll()));
+        const QStringList messages = host.engine().messageLines();
+        const bool errorShown = std::any_of(
+            messages.begin(), messages.end(), [](const QString &line) { return error.match(line).hasMatch(); });
+        EXPECT_NE(compiled, errorShown) << name.toStdString() << ": " << messages.join(u'|').toStdString();
     }
 }
 

@@ -114,7 +114,16 @@ TEST_F(SettingsTest, ReadsAcceptOnlyTheirValueKinds)
 
     // A key that does not exist is a quiet failure too.
     EXPECT_FALSE(ReadRegString(HKEY_CURRENT_USER, Key + QStringLiteral("\\Nope"), QStringLiteral("A"), 32, text));
-    EXPECT_FALSE(ReadRegString(HKEY_CURRENT_USER, Key, QStringLiteral("Seven"), 48, text));
+    // A view the registry does not have is a mistake of the caller, not a missing value.
+    for (const quint8 view : {0, 48}) {
+        try {
+            ReadRegString(HKEY_CURRENT_USER, Key, QStringLiteral("Seven"), view, text);
+            ADD_FAILURE() << "view " << int(view) << " was read";
+        } catch (const Exception &error) {
+            EXPECT_EQ(error.message(), QStringLiteral("Windows Registry only supported with 32 or 64 bits!"));
+        }
+    }
+    EXPECT_THROW(ReadRegWideString(HKEY_CURRENT_USER, Key, QStringLiteral("Seven"), 16, text), Exception);
 }
 
 TEST_F(SettingsTest, StringListsSkipMissingEntriesAndKeepStaleOnes)

@@ -2,10 +2,14 @@
 #include "platform/Exceptions.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
 
 namespace {
 
@@ -182,6 +186,43 @@ TEST(TagBaseTest, FailedSaveAlwaysExplainsWhy)
     file.close();
     EXPECT_FALSE(tag.SaveToFile(file.fileName())); // the base format writes nothing
     EXPECT_TRUE(tag.LastError().contains(QStringLiteral("song.mp3")));
+}
+
+// A format whose reader and writer run `fail` (which may throw) and then succeed.
+class FailingFormat : public TTagBase
+{
+public:
+    explicit FailingFormat(std::function<void()> failure)
+        : fail(std::move(failure))
+    {
+        SetTagExists(true);
+    }
+    bool LoadFromStream(QIODevice &) override { return fail(), true; }
+    bool SaveToStream(QIODevice &) override { return fail(), true; }
+
+    std::function<void()> fail;
+};
+
+// A reader's error is kept as the tag's LastError; running out of memory is no fault of the file
+// and reaches the caller, from reading and from saving.
+TEST(TagBaseTest, ReadErrorsAreKeptAndAllocationFailuresPassOn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("song.mp3"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    FailingFormat tag([] { throw Exception(QStringLiteral("The frame is damaged.")); });
+    EXPECT_FALSE(tag.LoadFromFile(path));
+    EXPECT_EQ(tag.LastError(), QStringLiteral("The frame is damaged."));
+    tag.fail = [] {};
+    EXPECT_TRUE(tag.LoadFromFile(path));
+    EXPECT_TRUE(tag.LastError().isEmpty()) << "a read that succeeds leaves no error of an earlier one";
+
+    FailingFormat starved([] { throw std::bad_alloc(); });
+    EXPECT_THROW(starved.LoadFromFile(path), std::bad_alloc);
+    EXPECT_THROW(starved.SaveToFile(path), std::bad_alloc);
 }
 
 TEST(TagBaseTest, BaseConsoleDumpSaysItIsNotAFormat)

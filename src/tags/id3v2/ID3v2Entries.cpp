@@ -19,13 +19,21 @@ void ThrowEntryWithoutOwner(bool hasList)
 
 namespace {
 
+// Entries are read and written only as part of a tag: outside one they raise, as every entry
+// operation that needs the tag does.
 template <typename List>
-TTagID3v2 &ownerOf(List *list)
+void requireOwnerTag(const List *list)
 {
     if (!list)
         ThrowEntryWithoutOwner(false);
     if (!list->Tag())
         ThrowEntryWithoutOwner(true);
+}
+
+template <typename List>
+TTagID3v2 &ownerOf(List *list)
+{
+    requireOwnerTag(list);
     return *list->Tag();
 }
 
@@ -106,7 +114,7 @@ QString TID3v2Text::TextCRLF() const
 
 bool TID3v2Text::LoadFromID3v2Stream(QByteArrayView body, quint8)
 {
-    OwnerTag();
+    requireOwnerTag(m_list);
     if (body.size() < 4)
         return false;
     const quint8 encoding = quint8(body[0]);
@@ -123,7 +131,7 @@ bool TID3v2Text::LoadFromID3v2Stream(QByteArrayView body, quint8)
 
 void TID3v2Text::SaveToID3v2Stream(QByteArray &out, quint8 version)
 {
-    OwnerTag();
+    requireOwnerTag(m_list);
     const quint8 encoding = ID3v2WriteEncoding(version);
     const QByteArray terminator(TerminatorLength(encoding), '\0');
     m_language = paddedLanguage(m_language);
@@ -255,7 +263,7 @@ bool TID3v2Picture::ToStream(QIODevice &stream) const
 
 qsizetype TID3v2Picture::loadFields(QByteArrayView body)
 {
-    OwnerTag();
+    requireOwnerTag(m_list);
     if (body.isEmpty())
         return -1;
     const quint8 encoding = quint8(body[0]);
@@ -307,7 +315,7 @@ bool TID3v2Picture::LoadFromID3v2File(
 
 void TID3v2Picture::SaveToID3v2Stream(QByteArray &out, quint8 version)
 {
-    OwnerTag();
+    requireOwnerTag(m_list);
     const quint8 encoding = ID3v2WriteEncoding(version);
     const QByteArray bytes = PictureData();
     if (bytes.size() != qsizetype(m_dataSize))
@@ -413,14 +421,14 @@ void TID3v2UnknownData::SetFormatData(quint8 groupId, quint8 encryptionMethod, q
 
 bool TID3v2UnknownData::LoadFromID3v2Stream(QByteArrayView body, quint8)
 {
-    OwnerTag();
+    requireOwnerTag(m_list);
     m_data = body.toByteArray();
     return true;
 }
 
 void TID3v2UnknownData::SaveToID3v2Stream(QByteArray &out, quint8 version)
 {
-    OwnerTag();
+    requireOwnerTag(m_list);
     TID3v2FrameFlags flags;
     flags.GroupingIdentity = m_flags.GroupingIdentity;
     flags.Compression = m_flags.Compression;

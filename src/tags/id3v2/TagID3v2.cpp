@@ -374,7 +374,7 @@ void TTagID3v2::readFrames(ID3v2FrameArea &area, const FrameSource &source)
         // What the frame holds is shown as far as it goes, but a save would lose the rest.
         if (cutShort)
             refuse(QStringLiteral("the frame \"%1\" runs past the end of the tag").arg(QString::fromLatin1(id)));
-        readFrame(id, body, flags, source, cutShort && ID3v2TagIsPicture(id) ? -2 : offset);
+        readFrame(id, body, flags, source, offset, cutShort);
         if (cutShort)
             break;
     }
@@ -411,10 +411,9 @@ void TTagID3v2::keepUnknown(const QByteArray &id, QByteArrayView body, const TID
 }
 
 void TTagID3v2::readFrame(const QByteArray &id, QByteArrayView body, const TID3v2FrameFlags &readFlags,
-    const FrameSource &source, qint64 bodyOffset)
+    const FrameSource &source, qint64 bodyOffset, bool cutShort)
 {
     TID3v2FrameFlags flags = readFlags;
-    const bool cutShort = bodyOffset == -2;
     QByteArray restored;
     if (source.major == 4 && (m_headerUnsync || flags.Unsynchronisation)) {
         restored = RemoveUnsynchronisation(body);

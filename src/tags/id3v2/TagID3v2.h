@@ -140,7 +140,7 @@ public:
     bool LoadFromStream(QIODevice &stream) override;
     bool SaveToStream(QIODevice &stream) override;
 
-    void ToDebugLines(QStringList &lines) const;
+    void ToDebugLines(QStringList &lines) const override;
     void WriteToConsole(QTextStream &out, int width) const override;
 
     // The tag exactly as a save would write it (header and frames, no padding), or an empty array
@@ -170,8 +170,10 @@ private:
     // false when the frame has to be read whole.
     bool readPictureInFile(const QByteArray &id, const TID3v2FrameFlags &flags, ID3v2FrameArea &area, qint64 at,
         qint64 length, const FrameSource &source);
+    // One frame's body; `bodyOffset` is where it starts in the file (-1 when it is not there as
+    // read), `cutShort` says the tag ended before the frame did.
     void readFrame(const QByteArray &id, QByteArrayView body, const TID3v2FrameFlags &flags, const FrameSource &source,
-        qint64 bodyOffset);
+        qint64 bodyOffset, bool cutShort);
     void keepUnknown(const QByteArray &id, QByteArrayView body, const TID3v2FrameFlags &flags);
     void readTextFrame(const QByteArray &id, QByteArrayView body);
     void readUserFrame(QByteArrayView body, ID3v2UserFrameList &frames, bool isUrl);

@@ -62,11 +62,13 @@ bool TTagWave::LoadFromStream(QIODevice &stream)
             return false;
         }
     }
+    // A RIFF/WAVE file whose chunks cannot be walked has no tag; LastError says why.
     try {
         m_wave.LoadFromStream(stream);
         m_tagExists = true;
-    } catch (const Exception &) {
+    } catch (const Exception &error) {
         m_tagExists = false;
+        setLastError(error.message());
     }
     return false;
 }

@@ -133,14 +133,15 @@ TEST(WebServiceDocumentsTest, ErrorAnswersGiveNoDocument)
 
 TEST(WebServiceDocumentsTest, FuzzRegressionsLoadOrFailCleanly)
 {
+    // Each input is read, written, read again, copied and searched; the library's own exceptions
+    // are the only way out of a malformed document.
     const QDir folder(QStringLiteral(XML_FUZZ_REGRESSION_DIR));
     const QStringList inputs = folder.entryList(QDir::Files, QDir::Name);
-    if (inputs.isEmpty())
-        GTEST_SKIP() << "no fuzz findings kept in " << folder.path().toStdString();
+    ASSERT_FALSE(inputs.isEmpty()) << "no inputs in " << folder.path().toStdString();
     for (const QString &name : inputs) {
-        SCOPED_TRACE(name.toStdString());
         const QByteArray bytes = TestSupport::readFile(folder.filePath(name));
-        EXPECT_NO_FATAL_FAILURE(
-            RunXMLFuzzInput(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())));
+        ASSERT_FALSE(bytes.isEmpty()) << name.toStdString();
+        EXPECT_NO_THROW(RunXMLFuzzInput(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())))
+            << name.toStdString();
     }
 }

@@ -128,7 +128,7 @@ TEST_F(TaggedFileListTest, ReadingOnSeveralThreadsKeepsTheOrder)
 }
 
 // While the files are read on other threads, a progress handler sees only the files read so far,
-// and one that loads a folder from inside the load (as a window processing its events might)
+// and one that loads a folder from inside the load (as a front end processing its events might)
 // frees nothing a reader is still filling.
 TEST_F(TaggedFileListTest, ProgressSeesOnlyReadFilesAndMayLoadAgain)
 {
@@ -638,6 +638,26 @@ TEST_F(TaggedFileListTest, UnreadableDatabaseIsShownAndNeverSavedOver)
             EXPECT_TRUE(links.FindFileLine(QStringLiteral("Newcomer=:WOAR:http://newcomer.example/")));
         }
     }
+}
+
+// A database that cannot be written is shown to the user at every save, by its name.
+TEST_F(TaggedFileListTest, UnwritableDatabaseIsShownAtEachSave)
+{
+    QTemporaryDir root;
+    TestSupport::writeFile(root.filePath(QStringLiteral("file")), "x");
+    QStringList shown;
+    MessageHooks::TScopedHooks hooks(
+        {[&](MessageHooks::TMessageKind, const QString &text) { shown << text; }, nullptr, nullptr});
+
+    // No folder can be made below a file, so the seeded databases cannot be saved.
+    TTaggedFileList list(root.filePath(QStringLiteral("file/Databases")));
+    ASSERT_EQ(shown.size(), 2) << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The artist link database cannot be saved.")))
+        << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("The artist genre database cannot be saved.")))
+        << shown[1].toStdString();
+    list.SaveArtistGenreList();
+    EXPECT_EQ(shown.size(), 3);
 }
 
 } // namespace

@@ -261,6 +261,10 @@ TEST(TagID3v2Model, DebugLines)
     tag.ToDebugLines(lines);
     EXPECT_TRUE(lines.contains("trackno=2/5"));
     EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList {"TIT2=T", "TRCK=2/5"}));
+    // Through the common base too, as code that holds any kind of tag calls it.
+    QStringList throughBase;
+    static_cast<const TTagBase &>(tag).ToDebugLines(throughBase);
+    EXPECT_EQ(throughBase, lines);
 }
 
 } // namespace

@@ -154,6 +154,7 @@ TEST(TagWaveTest, ExtendedFormatChunks)
     TTagWave tag;
     load(tag, riff(shortFormat));
     EXPECT_FALSE(tag.TagExists());
+    EXPECT_EQ(tag.LastError(), QStringLiteral("RIFF/WAVE/fmt has an unknown size!")); // why there is no tag
 }
 
 TEST(TagWaveTest, Codings)

@@ -1,0 +1,2 @@
+program P;
+var A: array[1..

@@ -1,0 +1,4 @@
+begin
+  { never closed
+  WriteLn('x');
+end.

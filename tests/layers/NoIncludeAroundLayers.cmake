@@ -1,0 +1,17 @@
+# Run by CTest in script mode: no source under src/ names a header by a path that climbs out of its
+# folder ("../tags/X.h"), which would reach another layer without linking it.
+file(GLOB_RECURSE sources ${ORLENTA_SOURCE_DIR}/src/*.cpp ${ORLENTA_SOURCE_DIR}/src/*.h)
+set(found 0)
+foreach(source IN LISTS sources)
+  file(STRINGS ${source} climbing REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*\\.\\./")
+  if(climbing)
+    file(RELATIVE_PATH shown ${ORLENTA_SOURCE_DIR} ${source})
+    message(SEND_ERROR "${shown}: ${climbing}")
+    math(EXPR found "${found} + 1")
+  endif()
+endforeach()
+list(LENGTH sources count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no sources under ${ORLENTA_SOURCE_DIR}/src")
+endif()
+message(STATUS "${count} sources, ${found} with an include that climbs out of its folder")

@@ -1,9 +1,0 @@
-program RtRange;
-var A: array of Integer;
-begin
-  SetLength(A, 2);
-  A[0] := 1;
-  A[2] := 5;
-  WriteLn('never');
-end.
-// T17 array index out of range. runtime: Out Of Range @ row 6

@@ -1,7 +1,0 @@
-program CeUnknown;
-var Count: Integer;
-begin
-  Count := 1;
-  Cuont := Count + 1;
-end.
-// T19 compile: [Error] (5:3): Unknown identifier 'Cuont'

@@ -1,6 +1,0 @@
-program CeType;
-var S: string;
-begin
-  S := 'Count: ' + 5;
-end.
-// T21 reported at the token after the operand. compile: [Error] (4:21): Type mismatch

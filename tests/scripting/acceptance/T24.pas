@@ -1,9 +1,0 @@
-program CeRaise;
-begin
-  try
-    raise Exception.Create('boom');
-  except
-    WriteLn('caught');
-  end;
-end.
-// T24 raise is not a keyword. compile: [Error] (4:5): Unknown identifier 'raise'

@@ -1,0 +1,6 @@
+program Hello;
+begin
+  ShowMessage('Hello, world');
+  WriteLn('second line');
+end.
+// output via ShowMessage and WriteLn. out: Hello, world\nsecond line
