@@ -8,8 +8,9 @@
 #include <QObject>
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <deque>
+#include <mutex>
 
 namespace {
 
@@ -68,6 +69,10 @@ bool readRun(const TLoadRequest &request, const std::vector<FoundFile> &files, T
 {
     const int total = int(files.size());
     std::vector<TLoadedFile> loaded(files.size());
+    // All entries up front, as one run of small allocations: made between the readers' large
+    // buffers, they fragment the heap enough to cost a tenth of the load.
+    for (TLoadedFile &entry : loaded)
+        entry.file = std::make_unique<TTaggedFile>(request.owner);
     const size_t handedOver = RunInOrder(
         files.size(),
         [&](size_t i) {
@@ -88,7 +93,6 @@ bool readRun(const TLoadRequest &request, const std::vector<FoundFile> &files, T
                 }
                 name = target.path;
             }
-            result.file = std::make_unique<TTaggedFile>(request.owner);
             result.file->ReadTags(name);
             result.file->SetReachedThroughLink(found.isLink);
             if (!result.file->ReadError().isEmpty())
@@ -132,52 +136,86 @@ bool RunLoad(const TLoadRequest &request, TLoadReceiver &receiver, std::stop_tok
 
 // --- TTaggedFileLoad -----------------------------------------------------------------------------
 
-// The owning thread's end of a job, shared with the calls posted to it: they may still be queued
-// when the job is gone.
-class TLoadDelivery
+// The way from the loading thread to the owning thread, shared with the wake-up calls posted to
+// the owner: they may still be queued when the job is gone. The calls wait in a queue of their
+// own, and one posted wake-up at a time lets the owner take them, a few milliseconds' worth per
+// turn of its event loop: an event per file would cost the load a quarter of its time.
+class TLoadDelivery : public std::enable_shared_from_this<TLoadDelivery>
 {
 public:
+    using Call = std::function<void(TLoadReceiver &)>;
+
     TLoadDelivery(TLoadReceiver &receiver, QObject *context, std::function<void(bool)> finished)
         : m_receiver(receiver)
         , m_context(context)
         , m_finished(std::move(finished))
     { }
 
-    TLoadReceiver &receiver() const { return m_receiver; }
-    QObject *context() const { return m_context; }
     const std::function<void(bool)> &finished() const { return m_finished; }
-    // Drops the calls still queued and any that come later.
-    void close() { m_open = false; }
 
-    // On the owning thread: runs `call` unless the job was cancelled, after the calls before it.
-    void run(std::function<void()> call)
+    // Drops the calls still queued and any that come later.
+    void close()
     {
-        if (!m_open)
-            return;
-        m_waiting.push_back(std::move(call));
-        if (m_busy)
-            return;
-        m_busy = true;
-        const struct Idle
+        const std::lock_guard lock(m_mutex);
+        m_open = false;
+        m_queue.clear();
+    }
+
+    // On the loading thread.
+    void post(Call call)
+    {
         {
-            bool &busy;
-            ~Idle() { busy = false; }
-        } idle {m_busy};
-        while (m_open && !m_waiting.empty()) {
-            const std::function<void()> next = std::move(m_waiting.front());
-            m_waiting.pop_front();
-            next();
+            const std::lock_guard lock(m_mutex);
+            if (!m_open)
+                return;
+            m_queue.push_back(std::move(call));
+            if (m_wakePending)
+                return;
+            m_wakePending = true;
         }
+        wakeOwner();
     }
 
 private:
+    void wakeOwner()
+    {
+        QMetaObject::invokeMethod(
+            m_context, [self = shared_from_this()] { self->takeCalls(); }, Qt::QueuedConnection);
+    }
+
+    // On the owning thread.
+    void takeCalls()
+    {
+        const auto turnEnds = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+        while (std::chrono::steady_clock::now() < turnEnds) {
+            Call next;
+            {
+                const std::lock_guard lock(m_mutex);
+                if (!m_open)
+                    return;
+                if (m_queue.empty()) {
+                    m_wakePending = false;
+                    return;
+                }
+                next = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            next(m_receiver);
+        }
+        // More is queued: the owner's other events come first.
+        wakeOwner();
+    }
+
     TLoadReceiver &m_receiver;
-    QObject *m_context;
-    std::function<void(bool)> m_finished;
-    std::atomic<bool> m_open = true;
-    // A call that arrives while another runs (in a nested event loop) waits for it.
-    bool m_busy = false;
-    std::deque<std::function<void()>> m_waiting;
+    QObject *const m_context;
+    const std::function<void(bool)> m_finished;
+    std::mutex m_mutex;
+    bool m_open = true;
+    std::deque<Call> m_queue;
+    // A wake-up is posted, or a drain runs that takes what is queued. Only then the next one is
+    // posted, so a call that runs a nested event loop (a question to the user) holds the next
+    // calls back until it returns.
+    bool m_wakePending = false;
 };
 
 namespace {
@@ -192,34 +230,24 @@ public:
 
     void SearchProblems(const QStringList &problems) override
     {
-        post([problems](TLoadReceiver &receiver) { receiver.SearchProblems(problems); });
+        m_delivery->post([problems](TLoadReceiver &receiver) { receiver.SearchProblems(problems); });
     }
     void FileRead(TLoadedFile file) override
     {
         auto shared = std::make_shared<TLoadedFile>(std::move(file));
-        post([shared](TLoadReceiver &receiver) { receiver.FileRead(std::move(*shared)); });
+        m_delivery->post([shared](TLoadReceiver &receiver) { receiver.FileRead(std::move(*shared)); });
     }
     void RunDone(int total) override
     {
-        post([total](TLoadReceiver &receiver) { receiver.RunDone(total); });
+        m_delivery->post([total](TLoadReceiver &receiver) { receiver.RunDone(total); });
     }
     void Finished(bool complete)
     {
         // A copy of `finished`: it may end the job, and with it the job's own copy.
-        post([finished = m_delivery->finished(), complete](TLoadReceiver &) { finished(!complete); });
+        m_delivery->post([finished = m_delivery->finished(), complete](TLoadReceiver &) { finished(!complete); });
     }
 
 private:
-    void post(std::function<void(TLoadReceiver &)> call)
-    {
-        QMetaObject::invokeMethod(
-            m_delivery->context(),
-            [delivery = m_delivery, call = std::move(call)] {
-                delivery->run([&receiver = delivery->receiver(), call] { call(receiver); });
-            },
-            Qt::QueuedConnection);
-    }
-
     std::shared_ptr<TLoadDelivery> m_delivery;
 };
 

@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,35 @@ TEST_F(TaggedFileListAsyncTest, DeliversWhatTheWaitingLoadDelivers)
     const QString mask = folder + QStringLiteral("/*.mp3");
     EXPECT_EQ(
         watchLoad([&] { m_list.StartLoadFromFilemask(mask); }), watchLoad([&] { m_list.LoadFromFilemask(mask); }));
+}
+
+// A question about unknown artist data runs a nested event loop in the window (a message box): the
+// files read meanwhile wait until it is answered, so the questions and the files come in the
+// order the waiting load gives them, and none joins the list under an open question.
+TEST_F(TaggedFileListAsyncTest, FilesWaitWhileAQuestionIsOpen)
+{
+    for (int i = 0; i < 30; ++i) {
+        const QByteArray artist = "Artist " + QByteArray::number(i);
+        make(QStringLiteral("%1.mp3").arg(i, 2, 10, QLatin1Char('0')),
+            id3v23Tag({{"TPE1", artist}, {"WOAR", "http://x.example/" + artist}}) + mpegFrames());
+    }
+    auto load = [&](const std::function<void()> &start) {
+        QStringList asked;
+        m_list.OnUnknownArtistURLDetected = [&](const QString &, const QString &, const QString &artist, bool &) {
+            const int listed = m_list.Count();
+            QEventLoop box;
+            QTimer::singleShot(2, &box, &QEventLoop::quit);
+            box.exec();
+            EXPECT_EQ(m_list.Count(), listed) << artist.toStdString();
+            asked << QStringLiteral("%1 asked with %2 listed").arg(artist).arg(listed);
+        };
+        start();
+        waitForLoad(m_list);
+        return asked + names();
+    };
+    const QStringList waiting = load([&] { m_list.LoadFromPath(m_dir.path()); });
+    ASSERT_EQ(waiting.size(), 60);
+    EXPECT_EQ(load([&] { m_list.StartLoadFromPath(m_dir.path()); }), waiting);
 }
 
 // A load cancelled midway keeps a consistent list: exactly the files handed over, in list order, a
