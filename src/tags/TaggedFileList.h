@@ -177,6 +177,8 @@ public:
     void SetTagCompleteInfoPath(const QString &value) { m_tagCompleteInfoPath = value; }
 
     TOnTaggedFileSelect OnTaggedFileSelect;
+    // Load progress: (i, n, found name) before file i of a run of n, (n, n, "") after it. Saves
+    // report theirs through Events().
     TOnTagLoadProgress OnTagLoadProgress;
     TOnUnknownValueDetected OnUnknownArtistGenreDetected;
     TOnUnknownValueDetected OnUnknownArtistURLDetected;

@@ -5,6 +5,7 @@
 #include "platform/Exceptions.h"
 #include "platform/MessageHooks.h"
 #include "tags/TaggedFileListEvents.h"
+#include "tags/TaggedFileLoad.h"
 #include "tags/id3v1/TagID3v1.h"
 
 #include <QCoreApplication>
@@ -193,6 +194,39 @@ TEST_F(TaggedFileListAsyncTest, CancelledMidwayKeepsAPrefixOfTheFullLoad)
     m_list.StartLoadFromPath(m_dir.path());
     waitForLoad(m_list);
     EXPECT_EQ(names(), full);
+}
+
+// What a load hands over, as lines.
+class RecordingReceiver : public TLoadReceiver
+{
+public:
+    QStringList calls;
+    void SearchProblems(const QStringList &problems) override { calls << "problems " + problems.join(u','); }
+    void FileRead(TLoadedFile file) override { calls << QStringLiteral("%1/%2").arg(file.index).arg(file.total); }
+    void RunDone(int total) override { calls << QStringLiteral("done %1").arg(total); }
+};
+
+// A stop asked for before the walk begins is not lost when the finder starts: the walk ends at
+// its first folder, before it meets anything it would report.
+TEST_F(TaggedFileListAsyncTest, AStopBeforeTheWalkEndsItAtOnce)
+{
+    const QByteArray dir = QFile::encodeName(m_dir.path());
+    const TestSupport::NativeTreeRemover removeAll {dir};
+    make(QStringLiteral("a.mp3"));
+    TestSupport::writeNativeFile(dir + "/caf\xE9.mp3", mpegFrames());
+    const TLoadRequest request {m_dir.path() + QStringLiteral("/*"), m_dir.path() + u'/', true, 2, true, &m_list};
+
+    RecordingReceiver all;
+    EXPECT_TRUE(RunLoad(request, all));
+    ASSERT_EQ(all.calls.size(), 6);
+    EXPECT_TRUE(all.calls.first().startsWith("problems ")) << all.calls.first().toStdString();
+    EXPECT_EQ(all.calls.mid(1), QStringList({"0/1", "done 1", "done 0", "done 0", "done 0"}));
+
+    std::stop_source stop;
+    stop.request_stop();
+    RecordingReceiver none;
+    EXPECT_FALSE(RunLoad(request, none, stop.get_token()));
+    EXPECT_EQ(none.calls, QStringList());
 }
 
 // A load can be stopped or dropped at any moment, even before its search is under way: nothing is
