@@ -112,4 +112,7 @@ echo "  rows:   TagLib time / ours ${rows_ratio} (target >= 2.00); ours / bare r
 echo "  one thread: TagLib time / ours $(ratio "$taglib_us" "$single_us"); ours / bare reader" \
     "$(ratio "$single_us" "$bare_us")"
 echo "  --json: TagLib time / ours ${taglib_ratio}; ours / bare reader ${bare_ratio}"
+# A background load cancelled once half the files are listed: how long the cancel takes to take
+# effect (goal: within 50 ms).
+"$program" cancel "$tree" | tail -n 1 | sed 's/^/  /'
 awk -v r="$rows_ratio" -v k="$rows_kib" 'BEGIN { exit !(r >= 2 && k <= 150 * 1024) }'

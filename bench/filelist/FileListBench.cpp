@@ -2,6 +2,11 @@
 //   filelist_bench make DIR   writes the tree of 10,000 tagged audio files (always the same bytes)
 //   filelist_bench bare DIR   the bare reader: opens every audio file, reads its first 4 KiB and
 //                             its last 128 bytes, closes it; prints how many files it read
+//   filelist_bench load DIR   times the recursive load of DIR by TTaggedFileList, waiting and in
+//                             the background (medians of 5 rounds)
+//   filelist_bench cancel DIR starts a background load of DIR, cancels it once half the files are
+//                             listed and reports how long the cancel took to take effect and the
+//                             longest the owning thread went without handling its timer meanwhile
 //
 // The tree: 50 artist folders of 10 album folders of 20 tracks. Album slots 0-13 of every 20 are
 // MP3 (70%), 14-16 FLAC (15%), 17-18 Ogg Vorbis (10%), 19 WAV (5%). MP3 files carry an ID3v2.3 or
@@ -11,16 +16,25 @@
 #include "AudioFiles.h"
 #include "platform/MessageHooks.h"
 
+#include "tags/TaggedFileList.h"
+#include "tags/TaggedFileListEvents.h"
 #include "tags/id3v1/TagID3v1.h"
 #include "tags/id3v2/TagID3v2.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -458,6 +472,115 @@ int bareRead(const char *root)
     return 0;
 }
 
+// A list as the window makes it, its databases in a folder of their own, loading recursively and
+// answering no questions.
+struct BenchList
+{
+    QTemporaryDir databases;
+    TTaggedFileList list {databases.path()};
+
+    BenchList() { list.Recursive = true; }
+    // Runs the event loop until the background load has finished.
+    void waitForLoad()
+    {
+        QEventLoop loop;
+        QObject::connect(list.Events(), &TTaggedFileListEvents::LoadFinished, &loop, &QEventLoop::quit);
+        if (list.Loading())
+            loop.exec();
+    }
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double msSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+int timeLoads(const QString &root)
+{
+    constexpr int Rounds = 5;
+    std::vector<double> waiting;
+    std::vector<double> background;
+    for (int round = 0; round < Rounds; ++round) {
+        // Fresh lists: emptying the last load's files is no part of the next load.
+        BenchList first;
+        QElapsedTimer timer;
+        timer.start();
+        first.list.LoadFromPath(root);
+        waiting.push_back(msSince(timer));
+        BenchList second;
+        timer.restart();
+        second.list.StartLoadFromPath(root);
+        second.waitForLoad();
+        background.push_back(msSince(timer));
+        if (second.list.Count() != first.list.Count()) {
+            std::fprintf(stderr, "the background load listed %d files, the waiting one %d\n", second.list.Count(),
+                first.list.Count());
+            return 1;
+        }
+    }
+    std::printf("load: medians of %d rounds: waiting %.1f ms, background %.1f ms\n", Rounds, median(waiting),
+        median(background));
+    return 0;
+}
+
+int timeCancel(const QString &root)
+{
+    constexpr int Rounds = 5;
+    int total = 0;
+    {
+        BenchList bench;
+        bench.list.LoadFromPath(root);
+        total = bench.list.Count();
+    }
+    std::vector<double> cancels;
+    std::vector<double> stalls;
+    for (int round = 0; round < Rounds; ++round) {
+        BenchList bench;
+        // The user: looks every millisecond and cancels once half the files are listed.
+        QTimer user;
+        user.setInterval(1);
+        QElapsedTimer sinceTick;
+        double longestStall = 0;
+        double cancelTook = -1;
+        int listedAtCancel = 0;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            longestStall = std::max(longestStall, msSince(sinceTick));
+            sinceTick.restart();
+            if (bench.list.Count() < total / 2 || !bench.list.Loading())
+                return;
+            listedAtCancel = bench.list.Count();
+            QElapsedTimer cancel;
+            cancel.start();
+            bench.list.CancelLoad();
+            cancelTook = msSince(cancel);
+        });
+        bench.list.StartLoadFromPath(root);
+        sinceTick.start();
+        user.start();
+        bench.waitForLoad();
+        user.stop();
+        if (cancelTook < 0 || bench.list.Count() != listedAtCancel || listedAtCancel >= total) {
+            std::fprintf(stderr, "round %d: the load was not cancelled midway (%d of %d files listed)\n", round,
+                bench.list.Count(), total);
+            return 1;
+        }
+        std::printf("round %d: cancelled with %d of %d files listed; the cancel took %.2f ms; longest stall of the "
+                    "owning thread %.1f ms\n",
+            round, listedAtCancel, total, cancelTook, longestStall);
+        cancels.push_back(cancelTook);
+        stalls.push_back(longestStall);
+    }
+    std::printf("cancel: median %.2f ms, at most %.2f ms (goal <= 50 ms); longest stall median %.1f ms\n",
+        median(cancels), *std::max_element(cancels.begin(), cancels.end()), median(stalls));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -474,6 +597,12 @@ int main(int argc, char **argv)
     }
     if (argc == 3 && std::strcmp(argv[1], "bare") == 0)
         return bareRead(argv[2]);
-    std::fprintf(stderr, "usage: filelist_bench make DIR | bare DIR\n");
+    if (argc == 3 && (std::strcmp(argv[1], "load") == 0 || std::strcmp(argv[1], "cancel") == 0)) {
+        const QCoreApplication application(argc, argv);
+        const QString root = QFile::decodeName(argv[2]);
+        const MessageHooks::TScopedHooks quiet({.showMessage = [](MessageHooks::TMessageKind, const QString &) {}});
+        return std::strcmp(argv[1], "load") == 0 ? timeLoads(root) : timeCancel(root);
+    }
+    std::fprintf(stderr, "usage: filelist_bench make DIR | bare DIR | load DIR | cancel DIR\n");
     return 2;
 }

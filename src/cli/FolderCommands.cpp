@@ -6,6 +6,7 @@
 #include "session/Session.h"
 #include "tags/PatternOperations.h"
 #include "tags/TaggedFileList.h"
+#include "tags/TaggedFileListEvents.h"
 #include "tags/corrections/CorrectionSwitches.h"
 #include "tags/id3v1/TagID3v1.h"
 #include "tags/id3v2/TagID3v2.h"
@@ -204,10 +205,10 @@ int saveAll(TTaggedFileList &list)
 {
     {
         ProgressBar progress(QStringLiteral("Saving"));
-        list.OnTagLoadProgress
-            = [&progress](int current, int max, const QString &name) { progress(current, max, name); };
+        const QMetaObject::Connection shown = QObject::connect(list.Events(), &TTaggedFileListEvents::SaveProgress,
+            [&progress](int current, int max, const QString &name) { progress(current, max, name); });
         list.SaveChanges();
-        list.OnTagLoadProgress = nullptr;
+        QObject::disconnect(shown);
     }
     list.RemoveEmptyFolders();
     FailureList failures;

@@ -1,4 +1,6 @@
 #include "TaggedFileList.h"
+#include "TaggedFileListEvents.h"
+#include "TaggedFileLoad.h"
 
 #include "Genres.h"
 #include "NumberText.h"
@@ -10,9 +12,6 @@
 #include "platform/MessageHooks.h"
 #include "platform/NameValueList.h"
 #include "platform/Registry.h"
-#include "support/FileFinder.h"
-#include "support/InOrderWorkers.h"
-#include "support/SymbolicLink.h"
 #include "vorbis/TagVorbis.h"
 
 #include <QCollator>
@@ -44,7 +43,8 @@ int compareNumbers(T a, T b)
 } // namespace
 
 TTaggedFileList::TTaggedFileList(const QString &infoPath)
-    : m_artistLinks(std::make_unique<TArtistLinkDatabase>())
+    : m_events(std::make_unique<TTaggedFileListEvents>())
+    , m_artistLinks(std::make_unique<TArtistLinkDatabase>())
     , m_artistGenres(std::make_unique<TArtistGenreDatabase>())
 {
     m_tagCompleteInfoPath
@@ -53,7 +53,11 @@ TTaggedFileList::TTaggedFileList(const QString &infoPath)
     loadOrSeedDatabases();
 }
 
-TTaggedFileList::~TTaggedFileList() = default;
+TTaggedFileList::~TTaggedFileList()
+{
+    // Its threads first: they read into entries that name this list as their owner.
+    m_load.reset();
+}
 
 void TTaggedFileList::setDefaults()
 {
@@ -86,15 +90,39 @@ int TTaggedFileList::IndexOf(const TTaggedFile *file) const
 
 TTaggedFile &TTaggedFileList::Add()
 {
+    refuseWhileLoading("Add");
     m_files.push_back(std::make_unique<TTaggedFile>(this));
+    emit m_events->FilesAdded(Count() - 1, Count() - 1);
     return *m_files.back();
 }
 
 void TTaggedFileList::Clear()
 {
+    refuseWhileLoading("Clear");
     m_files.clear();
     m_byIdentity.clear();
     m_loadProblems.clear();
+    emit m_events->FilesCleared();
+}
+
+void TTaggedFileList::refuseWhileLoading(const char *operation) const
+{
+    if (Loading())
+        throw Exception(QStringLiteral("TTaggedFileList.%1: not possible while a folder is loading.")
+                            .arg(QLatin1StringView(operation)));
+}
+
+void TTaggedFileList::NotifyFileChanged(int index)
+{
+    emit m_events->FilesChanged(index, index);
+}
+
+void TTaggedFileList::notifyChanged(const std::vector<int> &indexes) const
+{
+    for (size_t start = 0, end = 0; start < indexes.size(); start = end) {
+        for (end = start + 1; end < indexes.size() && indexes[end] == indexes[end - 1] + 1; ++end) { }
+        emit m_events->FilesChanged(indexes[start], indexes[end - 1]);
+    }
 }
 
 TTaggedFile *TTaggedFileList::FindFilename(const QString &fileName) const
@@ -134,7 +162,9 @@ TTaggedFile *TTaggedFileList::FindTagID3v2(const TTagID3v2 *tag) const
 template <typename Compare>
 void TTaggedFileList::sortFiles(Compare compare)
 {
+    refuseWhileLoading("Sort");
     std::stable_sort(m_files.begin(), m_files.end(), [&](const auto &a, const auto &b) { return compare(*a, *b) < 0; });
+    emit m_events->FilesReordered();
 }
 
 namespace {
@@ -392,7 +422,8 @@ void TTaggedFileList::SetID3v1Field(TQuickDataField field, const QString &value,
 {
     requireSelectionFeedback(selectedOnly);
     const auto number = ParseDecimal(value);
-    for (const int i : filesInScope(selectedOnly)) {
+    const std::vector<int> scope = filesInScope(selectedOnly);
+    for (const int i : scope) {
         TTagID3v1 &tag = Item(i).TagID3v1();
         switch (field) {
         case qdfArtist:
@@ -421,6 +452,7 @@ void TTaggedFileList::SetID3v1Field(TQuickDataField field, const QString &value,
             break;
         }
     }
+    notifyChanged(scope);
 }
 
 namespace {
@@ -646,71 +678,155 @@ QStringList TTaggedFileList::UnreadableDatabaseFiles() const
 
 void TTaggedFileList::LoadFromFilemask(const QString &mask)
 {
+    refuseWhileLoading("LoadFromFilemask");
     Clear();
     AddFromFilemask(mask);
 }
 
-namespace {
-
-const char *const LoadedTypes[] = {".mp3", ".ogg", ".flac", ".wav"};
-
-bool hasExtension(const QString &name, const char *extension)
-{
-    return name.endsWith(QLatin1StringView(extension), Qt::CaseInsensitive);
-}
-
-} // namespace
-
 void TTaggedFileList::LoadFromPath(const QString &path)
 {
+    refuseWhileLoading("LoadFromPath");
     Clear();
-    const QString folder = withTrailingSeparator(path);
-    m_basePath = folder;
-    // One walk through the tree finds all four types; each type keeps the walk's order and is
-    // loaded (with its progress) as a search for it alone would, at a quarter of the folder reads.
-    const std::vector<FoundFile> found = findFiles(folder + u'*', [](const QString &name) {
-        return std::any_of(std::begin(LoadedTypes), std::end(LoadedTypes),
-            [&name](const char *type) { return hasExtension(name, type); });
-    });
-    for (const char *type : LoadedTypes) {
-        std::vector<FoundFile> ofType;
-        for (const FoundFile &file : found)
-            if (hasExtension(file.path, type))
-                ofType.push_back(file);
-        loadFiles(ofType);
-    }
-    showLoadProblems(0);
+    runLoad(pathRequest(path));
 }
 
 void TTaggedFileList::AddFromFilemask(const QString &mask)
 {
-    m_basePath = mask.left(mask.lastIndexOf(u'/') + 1);
-    const qsizetype knownProblems = m_loadProblems.size();
-    loadFiles(findFiles(mask, [](const QString &) { return true; }));
-    showLoadProblems(knownProblems);
+    refuseWhileLoading("AddFromFilemask");
+    runLoad(maskRequest(mask));
 }
 
-std::vector<TTaggedFileList::FoundFile> TTaggedFileList::findFiles(
-    const QString &mask, const std::function<bool(const QString &)> &wanted)
+void TTaggedFileList::StartLoadFromPath(const QString &path)
 {
-    std::vector<FoundFile> found;
-    TFileFinder finder;
-    finder.SetRecursive(Recursive);
-    finder.SetMasks(mask);
-    QObject::connect(&finder, &TFileFinder::OnFileFound, [&](const QString &name, const TSearchRec &entry) {
-        if (wanted(name))
-            found.push_back({name, entry.IsSymLink});
+    refuseWhileLoading("StartLoadFromPath");
+    Clear();
+    startLoad(pathRequest(path));
+}
+
+void TTaggedFileList::StartLoadFromFilemask(const QString &mask)
+{
+    refuseWhileLoading("StartLoadFromFilemask");
+    Clear();
+    startLoad(maskRequest(mask));
+}
+
+TLoadRequest TTaggedFileList::pathRequest(const QString &path) const
+{
+    const QString folder = withTrailingSeparator(path);
+    return {folder + u'*', folder, Recursive, LoadThreads, true, const_cast<TTaggedFileList *>(this)};
+}
+
+TLoadRequest TTaggedFileList::maskRequest(const QString &mask) const
+{
+    return {mask, mask.left(mask.lastIndexOf(u'/') + 1), Recursive, LoadThreads, false,
+        const_cast<TTaggedFileList *>(this)};
+}
+
+// Joins what a load read to the list, on the list's thread: the progress, the questions about
+// unknown artist data and the databases they change happen here, file by file in list order. A
+// progress handler thus sees only files that are read.
+class TTaggedFileList::LoadJoin : public TLoadReceiver
+{
+public:
+    explicit LoadJoin(TTaggedFileList &list)
+        : m_list(list)
+    { }
+
+    void SearchProblems(const QStringList &problems) override { m_list.m_loadProblems += problems; }
+
+    void FileRead(TLoadedFile loaded) override
+    {
+        progress(loaded.index, loaded.total, loaded.foundPath);
+        // A background load the progress handler cancelled takes nothing more.
+        if (!m_list.Loading())
+            return;
+        const bool unreadable = !loaded.problem.isEmpty();
+        const auto identity = loaded.unreadIdentity ? loaded.unreadIdentity : loaded.file->FileIdentity();
+        if (identity) {
+            // Another name of a file met before: one entry, which keeps its name if any of its
+            // names is a link; one report if it could not be read.
+            if (const auto known = m_list.m_byIdentity.constFind(*identity); known != m_list.m_byIdentity.cend()) {
+                if (*known && loaded.file->ReachedThroughLink())
+                    (*known)->SetReachedThroughLink(true);
+                return;
+            }
+            m_list.m_byIdentity.insert(*identity, unreadable ? nullptr : loaded.file.get());
+        }
+        if (unreadable) {
+            m_list.m_loadProblems.append(loaded.foundPath + QStringLiteral(": ") + loaded.problem);
+            return;
+        }
+        TTaggedFile &file = *loaded.file;
+        file.OnUnknownArtistURLDetected = m_list.OnUnknownArtistURLDetected;
+        file.OnUnknownArtistGenreDetected = m_list.OnUnknownArtistGenreDetected;
+        m_list.m_files.push_back(std::move(loaded.file));
+        emit m_list.m_events->FilesAdded(m_list.Count() - 1, m_list.Count() - 1);
+        file.ParseForUnknownData();
+    }
+
+    void RunDone(int total) override { progress(total, total, QString()); }
+
+private:
+    void progress(int current, int max, const QString &fileName)
+    {
+        if (m_list.OnTagLoadProgress)
+            m_list.OnTagLoadProgress(current, max, fileName);
+        emit m_list.m_events->LoadProgress(current, max, fileName);
+    }
+
+    TTaggedFileList &m_list;
+};
+
+void TTaggedFileList::beginLoad(const TLoadRequest &request)
+{
+    m_basePath = request.basePath;
+    m_problemsBeforeLoad = m_loadProblems.size();
+    // The files listed already, as they are now: a save may have put a new file in a listed one's
+    // place, and its old device and inode may belong to another file since.
+    m_byIdentity.clear();
+    for (const auto &file : m_files)
+        if (const auto identity = file->FileIdentity())
+            m_byIdentity.insert(*identity, file.get());
+    if (!m_join)
+        m_join = std::make_unique<LoadJoin>(*this);
+}
+
+void TTaggedFileList::runLoad(const TLoadRequest &request)
+{
+    beginLoad(request);
+    m_loadingHere = true;
+    try {
+        RunLoad(request, *m_join);
+    } catch (...) {
+        m_loadingHere = false;
+        throw;
+    }
+    m_loadingHere = false;
+    finishLoad(false);
+}
+
+void TTaggedFileList::startLoad(const TLoadRequest &request)
+{
+    beginLoad(request);
+    m_load = std::make_unique<TTaggedFileLoad>(request, *m_join, m_events.get(), [this](bool stopped) {
+        m_load.reset();
+        finishLoad(stopped);
     });
-    // Only what would have been listed matters: a file of another type, or a subfolder of a
-    // search that does not descend, is no loss.
-    const QString base = m_basePath;
-    const bool recursive = Recursive;
-    QObject::connect(&finder, &TFileFinder::OnSkipped, [&](const QString &path, bool isFolder, const QString &reason) {
-        if (isFolder ? recursive || !path.startsWith(base) : wanted(path))
-            m_loadProblems.append(path + QStringLiteral(": ") + reason);
-    });
-    finder.Start();
-    return found;
+}
+
+void TTaggedFileList::CancelLoad()
+{
+    if (!m_load)
+        return;
+    m_load.reset();
+    finishLoad(true);
+}
+
+void TTaggedFileList::finishLoad(bool cancelled)
+{
+    if (!cancelled)
+        showLoadProblems(m_problemsBeforeLoad);
+    emit m_events->LoadFinished(cancelled);
 }
 
 void TTaggedFileList::showLoadProblems(qsizetype firstNew) const
@@ -719,79 +835,6 @@ void TTaggedFileList::showLoadProblems(qsizetype firstNew) const
         return;
     MessageHooks::showMessage(MessageHooks::TMessageKind::Warning,
         QStringLiteral("Some folders or files were left out:\n") + m_loadProblems.sliced(firstNew).join(u'\n'));
-}
-
-void TTaggedFileList::loadFiles(const std::vector<FoundFile> &files)
-{
-    const int total = int(files.size());
-    // The files are read on several threads into entries of their own; each joins the list, with
-    // its progress, the questions about unknown artist data and the databases they change, on this
-    // thread, file by file in order. A progress handler thus sees only files that are read, and
-    // one that loads another folder frees nothing a reader is still filling.
-    std::vector<std::unique_ptr<TTaggedFile>> loaded(static_cast<size_t>(total));
-    for (auto &file : loaded) {
-        file = std::make_unique<TTaggedFile>(this);
-        file->OnUnknownArtistURLDetected = OnUnknownArtistURLDetected;
-        file->OnUnknownArtistGenreDetected = OnUnknownArtistGenreDetected;
-    }
-    // Why a file was left out, when it was, and what it is when it was not read.
-    std::vector<QString> problems(static_cast<size_t>(total));
-    std::vector<std::optional<std::pair<quint64, quint64>>> unreadIdentities(static_cast<size_t>(total));
-    m_files.reserve(m_files.size() + size_t(total));
-    // The files listed already, as they are now: a save may have put a new file in a listed one's
-    // place, and its old device and inode may belong to another file since.
-    m_byIdentity.clear();
-    for (const auto &file : m_files)
-        if (const auto identity = file->FileIdentity())
-            m_byIdentity.insert(*identity, file.get());
-    RunInOrder(
-        size_t(total),
-        [&](size_t i) {
-            // A linked file is read and written under the name the link leads to: writing through
-            // the link would replace the link with a copy and leave the real file as it was.
-            const FoundFile &found = files[i];
-            QString name = found.path;
-            if (found.isLink) {
-                const TLinkTarget target = ResolveSymbolicLink(found.path);
-                if (!target.problem.isEmpty()) {
-                    problems[i] = target.problem;
-                    unreadIdentities[i] = TTaggedFile::IdentityOf(found.path);
-                    return;
-                }
-                name = target.path;
-            }
-            loaded[i]->ReadTags(name);
-            loaded[i]->SetReachedThroughLink(found.isLink);
-            if (!loaded[i]->ReadError().isEmpty())
-                problems[i]
-                    = QStringLiteral("the file cannot be read (%1), so it was left alone").arg(loaded[i]->ReadError());
-        },
-        [&](size_t i) {
-            if (OnTagLoadProgress)
-                OnTagLoadProgress(int(i), total, files[i].path);
-            TTaggedFile &file = *loaded[i];
-            const bool unreadable = !problems[i].isEmpty();
-            const auto identity = unreadIdentities[i] ? unreadIdentities[i] : file.FileIdentity();
-            if (identity) {
-                // Another name of a file met before: one entry, which keeps its name if any of its
-                // names is a link; one report if it could not be read.
-                if (const auto known = m_byIdentity.constFind(*identity); known != m_byIdentity.cend()) {
-                    if (*known && file.ReachedThroughLink())
-                        (*known)->SetReachedThroughLink(true);
-                    return;
-                }
-                m_byIdentity.insert(*identity, unreadable ? nullptr : &file);
-            }
-            if (unreadable) {
-                m_loadProblems.append(files[i].path + QStringLiteral(": ") + problems[i]);
-                return;
-            }
-            m_files.push_back(std::move(loaded[i]));
-            m_files.back()->ParseForUnknownData();
-        },
-        LoadThreads);
-    if (OnTagLoadProgress)
-        OnTagLoadProgress(total, total, QString());
 }
 
 namespace {
@@ -828,47 +871,56 @@ private:
 
 void TTaggedFileList::AutoCorrect()
 {
+    refuseWhileLoading("AutoCorrect");
     for (auto &file : m_files)
         file->AutoCorrect();
-    if (!AutoAddTrackCount)
-        return;
-    // Files of one album (ID3v2 album text, ignoring case) in one folder that lack a track count
-    // get the number of those files: two folders may hold albums of the same name ("Greatest
-    // Hits" of two artists). Files without an album, tag or track number take no part.
-    FolderNumbers folders;
-    QHash<std::pair<int, QString>, quint32> albumSizes;
-    auto albumKey = [&folders](const TTaggedFile &file) -> std::optional<std::pair<int, QString>> {
-        const TTagID3v2 &tag = file.TagID3v2();
-        if (!tag.TagExists() || tag.GetAlbum().isEmpty())
-            return std::nullopt;
-        return std::pair(folders.of(file.FilePath()), tag.GetAlbum().toCaseFolded());
-    };
-    for (const auto &file : m_files)
-        if (const auto key = albumKey(*file))
-            ++albumSizes[*key];
-    for (auto &file : m_files) {
-        const auto key = albumKey(*file);
-        TTagID3v2 &tag = file->TagID3v2();
-        if (key && tag.GetTrackCount() == 0 && tag.GetTrackNo() != 0)
-            tag.SetTrackCount(albumSizes.value(*key));
+    if (AutoAddTrackCount) {
+        // Files of one album (ID3v2 album text, ignoring case) in one folder that lack a track count
+        // get the number of those files: two folders may hold albums of the same name ("Greatest
+        // Hits" of two artists). Files without an album, tag or track number take no part.
+        FolderNumbers folders;
+        QHash<std::pair<int, QString>, quint32> albumSizes;
+        auto albumKey = [&folders](const TTaggedFile &file) -> std::optional<std::pair<int, QString>> {
+            const TTagID3v2 &tag = file.TagID3v2();
+            if (!tag.TagExists() || tag.GetAlbum().isEmpty())
+                return std::nullopt;
+            return std::pair(folders.of(file.FilePath()), tag.GetAlbum().toCaseFolded());
+        };
+        for (const auto &file : m_files)
+            if (const auto key = albumKey(*file))
+                ++albumSizes[*key];
+        for (auto &file : m_files) {
+            const auto key = albumKey(*file);
+            TTagID3v2 &tag = file->TagID3v2();
+            if (key && tag.GetTrackCount() == 0 && tag.GetTrackNo() != 0)
+                tag.SetTrackCount(albumSizes.value(*key));
+        }
     }
+    if (!m_files.empty())
+        emit m_events->FilesChanged(0, Count() - 1);
 }
 
 void TTaggedFileList::SaveChanges()
 {
+    refuseWhileLoading("SaveChanges");
     m_foldersLeft.clear();
     const int total = Count();
     for (int i = 0; i < total; ++i) {
-        if (OnTagLoadProgress)
-            OnTagLoadProgress(i, total, Item(i).DiskFilename());
-        Item(i).SaveChanges();
+        TTaggedFile &file = Item(i);
+        emit m_events->SaveProgress(i, total, file.DiskFilename());
+        const bool pending = file.TagOrFileChanged();
+        file.SaveChanges();
+        // Written tags are no longer changed, a renamed file has its new name.
+        if (pending)
+            emit m_events->FilesChanged(i, i);
+        emit m_events->FileSaved(i, !file.TarOrFileError(), file.Errors().join(u'\n'));
     }
-    if (OnTagLoadProgress)
-        OnTagLoadProgress(total, total, QString());
+    emit m_events->SaveProgress(total, total, QString());
 }
 
 void TTaggedFileList::RemoveEmptyFolders()
 {
+    refuseWhileLoading("RemoveEmptyFolders");
     // Only folders that the last save's moves left, then their parents below BasePath, and each
     // only while it holds nothing at all: folders that were empty before are none of ours.
     const QString base = QDir::cleanPath(m_basePath);

@@ -16,6 +16,9 @@
 
 class TArtistGenreDatabase;
 class TArtistLinkDatabase;
+class TTaggedFileListEvents;
+class TTaggedFileLoad;
+struct TLoadRequest;
 class ID3v2UserFrameList;
 class TID3v2Picture;
 
@@ -25,12 +28,19 @@ using TOnTaggedFileSelect = std::function<void(int index, bool &selected)>;
 // The audio files of the folder the user looks at: finds and loads them, saves their changes,
 // runs the automatic corrections with their settings and databases, sorts them and answers the
 // questions the tag panel asks about several files at once.
+//
+// Loads run while the caller waits (LoadFromPath) or on a thread of their own (StartLoadFromPath).
+// While a load runs (a waiting one from inside its handlers, a background one until LoadFinished),
+// everything that changes which files are listed, their order or the files on disk throws an
+// Exception naming the operation: the loads, Add, Clear, AutoCorrect, SaveChanges,
+// RemoveEmptyFolders and the sorts. The files listed so far may be read and edited meanwhile.
 class TTaggedFileList
 {
 public:
     // `infoPath` is the folder of the artist databases (the program's folder when empty); a
     // missing database file is seeded with examples and saved.
     explicit TTaggedFileList(const QString &infoPath = QString());
+    // Cancels a background load and waits for its threads.
     ~TTaggedFileList();
     TTaggedFileList(const TTaggedFileList &) = delete;
     TTaggedFileList &operator=(const TTaggedFileList &) = delete;
@@ -60,7 +70,24 @@ public:
     // "path: reason" for every folder or file the loads since the last Clear had to leave out.
     const QStringList &LoadProblems() const { return m_loadProblems; }
 
+    // The same loads on a thread of their own: they return at once, and the files join the list
+    // through this thread's event loop, one by one in the order the waiting load gives, with the
+    // same progress calls, questions and problems. Events() tells of each; LoadFinished ends it.
+    void StartLoadFromPath(const QString &path);
+    void StartLoadFromFilemask(const QString &mask);
+    // Stops a background load and waits for its threads to drop the files in hand: the files
+    // listed so far stay, nothing more joins, and LoadFinished(true) is emitted (the problems met
+    // are kept in LoadProblems but not shown). Nothing happens when no background load runs.
+    void CancelLoad();
+    bool Loading() const { return m_loadingHere || m_load; }
+
+    // Signals for views of this list.
+    TTaggedFileListEvents *Events() const { return m_events.get(); }
+    // For code that edits a listed file directly: tells the views that file `index` changed.
+    void NotifyFileChanged(int index);
+
     void AutoCorrect();
+    // Saves every file in list order; each file's progress and outcome are signalled (Events()).
     void SaveChanges();
     // Removes the folders below BasePath that the moves of the last SaveChanges left empty, and
     // then their parents while they are empty. Folders that were empty before are left alone.
@@ -152,6 +179,8 @@ public:
     void SetTagCompleteInfoPath(const QString &value) { m_tagCompleteInfoPath = value; }
 
     TOnTaggedFileSelect OnTaggedFileSelect;
+    // Load progress: (i, n, found name) before file i of a run of n, (n, n, "") after it. Saves
+    // report theirs through Events().
     TOnTagLoadProgress OnTagLoadProgress;
     TOnUnknownValueDetected OnUnknownArtistGenreDetected;
     TOnUnknownValueDetected OnUnknownArtistURLDetected;
@@ -162,18 +191,20 @@ public:
 private:
     void setDefaults();
     void loadOrSeedDatabases();
-    // A file a search found, and whether the name it was found under is a symbolic link.
-    struct FoundFile
-    {
-        QString path;
-        bool isLink;
-    };
-    // The files `mask` finds (descending when Recursive) that `wanted` accepts; what the search
-    // left out is added to LoadProblems when `wanted` would have accepted it.
-    std::vector<FoundFile> findFiles(const QString &mask, const std::function<bool(const QString &)> &wanted);
-    // Appends a loaded entry for each file not listed yet, reporting progress.
-    void loadFiles(const std::vector<FoundFile> &files);
+    // Where loads hand their files to the list.
+    class LoadJoin;
+    void refuseWhileLoading(const char *operation) const;
+    TLoadRequest pathRequest(const QString &path) const;
+    TLoadRequest maskRequest(const QString &mask) const;
+    // Sets BasePath and notes the files listed already, so that none is listed twice.
+    void beginLoad(const TLoadRequest &request);
+    // The waiting and the background form of one load.
+    void runLoad(const TLoadRequest &request);
+    void startLoad(const TLoadRequest &request);
+    void finishLoad(bool cancelled);
     void showLoadProblems(qsizetype firstNew) const;
+    // FilesChanged for each run of consecutive indexes.
+    void notifyChanged(const std::vector<int> &indexes) const;
     std::vector<int> filesInScope(bool selectedOnly) const;
     // The file the multi-file operations start from; throws for a negative or missing one.
     int firstInScope(int firstSelected, bool selectedOnly) const;
@@ -184,6 +215,7 @@ private:
     template <typename Compare>
     void sortFiles(Compare compare);
 
+    std::unique_ptr<TTaggedFileListEvents> m_events;
     std::vector<std::unique_ptr<TTaggedFile>> m_files;
     std::unique_ptr<TArtistLinkDatabase> m_artistLinks;
     std::unique_ptr<TArtistGenreDatabase> m_artistGenres;
@@ -195,4 +227,11 @@ private:
     QStringList m_loadProblems;
     // Every listed file by device and inode, so that no file is listed twice.
     QHash<std::pair<quint64, quint64>, TTaggedFile *> m_byIdentity;
+    std::unique_ptr<LoadJoin> m_join;
+    // The background load; set from its start until it finishes or is cancelled.
+    std::unique_ptr<TTaggedFileLoad> m_load;
+    // A waiting load is running.
+    bool m_loadingHere = false;
+    // LoadProblems before the running load: the load shows only its own.
+    qsizetype m_problemsBeforeLoad = 0;
 };

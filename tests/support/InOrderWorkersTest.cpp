@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <latch>
 #include <stdexcept>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -71,4 +74,76 @@ TEST(InOrderWorkersTest, AnExceptionStopsTheRunAtItsPlace)
         ASSERT_EQ(followed.size(), 40u) << inWork;
         EXPECT_EQ(followed.back(), 39u);
     }
+}
+
+// Two items that can only finish together (each waits for the other to start) prove that work
+// runs on two threads at once; each item runs on one thread, the calling thread among them.
+TEST(InOrderWorkersTest, WorksOnSeveralThreadsAtOnce)
+{
+    std::latch bothStarted(2);
+    std::vector<std::thread::id> ran(2);
+    std::atomic<bool> timedOut = false;
+    RunInOrder(
+        2,
+        [&](std::size_t i) {
+            ran[i] = std::this_thread::get_id();
+            bothStarted.count_down();
+            // Bounded, so that a run on one thread fails instead of hanging.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!bothStarted.try_wait()) {
+                if (std::chrono::steady_clock::now() > giveUp) {
+                    timedOut = true;
+                    return;
+                }
+                std::this_thread::yield();
+            }
+        },
+        [](std::size_t) {}, 2);
+    EXPECT_FALSE(timedOut);
+    EXPECT_NE(ran[0], ran[1]);
+}
+
+// A stop ends the run at a prefix: the items followed up before it stay done, none after it is
+// followed up or started, and the run returns how many were followed up. The stop may come from
+// the follow-up, from the work of another item, or before the run.
+TEST(InOrderWorkersTest, AStopEndsTheRunAtAPrefix)
+{
+    constexpr std::size_t Count = 1000;
+    for (const bool fromWork : {false, true}) {
+        SCOPED_TRACE(fromWork ? "from work" : "from follow-up");
+        std::stop_source stop;
+        std::vector<std::size_t> followed;
+        std::atomic<std::size_t> startedAfterStop = 0;
+        const std::size_t result = RunInOrder(
+            Count,
+            [&](std::size_t i) {
+                if (stop.stop_requested())
+                    ++startedAfterStop;
+                if (fromWork && i == 300)
+                    stop.request_stop();
+            },
+            [&](std::size_t i) {
+                followed.push_back(i);
+                if (!fromWork && i == 300)
+                    stop.request_stop();
+            },
+            4, stop.get_token());
+        ASSERT_EQ(result, followed.size());
+        for (std::size_t i = 0; i < followed.size(); ++i)
+            ASSERT_EQ(followed[i], i);
+        if (fromWork) {
+            // Item 300 itself stops the run before it is followed up.
+            EXPECT_LE(result, 300u);
+        } else {
+            EXPECT_EQ(result, 301u);
+        }
+        // A thread may have taken an item just as the stop came, no more than one per thread.
+        EXPECT_LE(startedAfterStop.load(), 4u);
+    }
+
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_EQ(RunInOrder(
+                  10, [](std::size_t) { FAIL(); }, [](std::size_t) { FAIL(); }, 2, stopped.get_token()),
+        0u);
 }

@@ -1,5 +1,6 @@
 #include "tags/TaggedFileList.h"
 #include "AudioFixtures.h"
+#include "TaggedFileListFixture.h"
 #include "common/TestSupport.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageHooks.h"
@@ -26,47 +27,6 @@
 using namespace AudioFixtures;
 
 namespace {
-
-class TaggedFileListTest : public ::testing::Test
-{
-protected:
-    QString make(const QString &relative, const QByteArray &bytes = mpegFrames())
-    {
-        const QString path = m_dir.filePath(relative);
-        QDir().mkpath(QFileInfo(path).path());
-        TestSupport::writeFile(path, bytes);
-        return path;
-    }
-
-    QStringList names() const
-    {
-        QStringList result;
-        for (int i = 0; i < m_list.Count(); ++i)
-            result << m_list.Item(i).Filename().mid(m_dir.path().size() + 1);
-        return result;
-    }
-
-    // Every correction but the track counts off.
-    void onlyTrackCounts()
-    {
-        m_list.AutoAddCoverArt = m_list.AutoAddArtistURLs = m_list.AutoAddArtistLogo = false;
-        m_list.AutoAddMissingTag = m_list.AutoAddTaggingTime = m_list.AutoCorrectArtistGenres = false;
-        m_list.AutoCorrectDatesFromAlbum = m_list.AutoCorrectEncoderField = m_list.AutoCorrectFilenameByTag = false;
-        m_list.AutoCorrectURLs = m_list.AutoRemoveStrings = m_list.AutoUppercaseFirstChar = false;
-    }
-
-    QStringList trackCounts() const
-    {
-        QStringList counts;
-        for (int i = 0; i < m_list.Count(); ++i)
-            counts << QString::number(m_list.Item(i).TagID3v2().GetTrackCount());
-        return counts;
-    }
-
-    QTemporaryDir m_dir;
-    QTemporaryDir m_databases;
-    TTaggedFileList m_list {m_databases.path()};
-};
 
 QByteArray albumTrack(const QByteArray &album, const QByteArray &track)
 {
@@ -128,36 +88,51 @@ TEST_F(TaggedFileListTest, ReadingOnSeveralThreadsKeepsTheOrder)
 }
 
 // While the files are read on other threads, a progress handler sees only the files read so far,
-// and one that loads a folder from inside the load (as a front end processing its events might)
-// frees nothing a reader is still filling.
-TEST_F(TaggedFileListTest, ProgressSeesOnlyReadFilesAndMayLoadAgain)
+// and what would change the list under the load (as a front end processing its events might
+// ask for) is refused while the load goes on.
+TEST_F(TaggedFileListTest, ProgressSeesOnlyReadFilesAndChangesAreRefusedMeanwhile)
 {
     for (int i = 0; i < 40; ++i)
         make(QStringLiteral("%1.mp3").arg(i, 2, 10, QLatin1Char('0')),
             id3v23Tag({{"TIT2", "Title " + QByteArray::number(i)}}) + mpegFrames());
     m_list.LoadThreads = 4;
-    bool reloaded = false;
+    QStringList refused;
     m_list.OnTagLoadProgress = [&](int current, int max, const QString &) {
         if (current == max)
             return;
-        if (!reloaded) {
-            EXPECT_EQ(m_list.Count(), current);
-        }
+        EXPECT_EQ(m_list.Count(), current);
         for (int i = 0; i < m_list.Count(); ++i) {
             const TTaggedFile &file = m_list.Item(i);
             EXPECT_EQ(file.TagID3v2().GetTitle(), QStringLiteral("Title %1").arg(file.FilenameOnly().left(2).toInt()))
                 << i;
         }
-        if (current == 5 && !reloaded) {
-            reloaded = true;
-            m_list.LoadFromPath(m_dir.path());
-            EXPECT_EQ(m_list.Count(), 40);
+        if (current != 5)
+            return;
+        const std::function<void()> changes[] = {[&] { m_list.LoadFromPath(m_dir.path()); },
+            [&] { m_list.StartLoadFromPath(m_dir.path()); }, [&] { m_list.Clear(); }, [&] { m_list.SortFilename(); },
+            [&] { m_list.SaveChanges(); }, [&] { m_list.AutoCorrect(); }};
+        for (const auto &change : changes) {
+            try {
+                change();
+            } catch (const Exception &error) {
+                refused << error.message();
+            }
         }
     };
     m_list.LoadFromPath(m_dir.path());
-    EXPECT_TRUE(reloaded);
+    EXPECT_EQ(refused,
+        QStringList({"TTaggedFileList.LoadFromPath: not possible while a folder is loading.",
+            "TTaggedFileList.StartLoadFromPath: not possible while a folder is loading.",
+            "TTaggedFileList.Clear: not possible while a folder is loading.",
+            "TTaggedFileList.Sort: not possible while a folder is loading.",
+            "TTaggedFileList.SaveChanges: not possible while a folder is loading.",
+            "TTaggedFileList.AutoCorrect: not possible while a folder is loading."}));
+    ASSERT_EQ(m_list.Count(), 40);
+    EXPECT_FALSE(m_list.Loading());
     for (int i = 0; i < m_list.Count(); ++i)
-        EXPECT_FALSE(m_list.Item(i).TagID3v2().GetTitle().isEmpty()) << i;
+        EXPECT_EQ(m_list.Item(i).FilenameOnly(), QStringLiteral("%1.mp3").arg(i, 2, 10, QLatin1Char('0')));
+    m_list.Clear(); // allowed again
+    EXPECT_EQ(m_list.Count(), 0);
 }
 
 // A file is one entry whichever names lead to it: a link to a file of the tree, a hard link, a link
