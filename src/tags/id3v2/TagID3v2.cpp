@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr qint64 HeaderSize = 10;
+constexpr qint64 HeaderSize = ID3v2Header::Size;
 constexpr qint64 FrameHeaderSize = 10;
 
 quint16 bigEndian16(const char *bytes)
