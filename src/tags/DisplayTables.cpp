@@ -113,5 +113,5 @@ std::shared_ptr<const TDisplayTable> CurrentDisplayTable(TDisplayTableId id)
 
 QString DataFieldName(TQuickDataField field)
 {
-    return DataFieldNames()->text(field);
+    return CurrentDisplayTable(TDisplayTableId::DataFields)->text(field);
 }

@@ -102,18 +102,6 @@ void InstallDisplayTables(std::shared_ptr<const TDisplayTableSet> tables);
 
 // One table of the current set, which it keeps alive.
 std::shared_ptr<const TDisplayTable> CurrentDisplayTable(TDisplayTableId id);
-inline std::shared_ptr<const TDisplayTable> VorbisFileFormatNames()
-{
-    return CurrentDisplayTable(TDisplayTableId::VorbisFileFormats);
-}
-inline std::shared_ptr<const TDisplayTable> CategoryNames()
-{
-    return CurrentDisplayTable(TDisplayTableId::Categories);
-}
-inline std::shared_ptr<const TDisplayTable> DataFieldNames()
-{
-    return CurrentDisplayTable(TDisplayTableId::DataFields);
-}
 
 // Display name of a field, as the data-field table currently says.
 QString DataFieldName(TQuickDataField field);

@@ -21,7 +21,7 @@ protected:
 TEST_F(DisplayTables, ASwitchLeavesSnapshotsAsTheyWere)
 {
     const auto before = CurrentDisplayTables();
-    const auto fieldsBefore = DataFieldNames();
+    const auto fieldsBefore = CurrentDisplayTable(TDisplayTableId::DataFields);
     TDisplayTableBuilder german(*before);
     EXPECT_TRUE(german.setText("tgTags.DataFields", "Title", QStringLiteral("Titel")));
     EXPECT_TRUE(german.setText("tgTags.ID3v2ImageDescriptions", "CoverFront", QStringLiteral("Vorderseite")));
@@ -74,8 +74,9 @@ TEST_F(DisplayTables, ReadersKeepWholeSetsWhileTheLanguageSwitches)
                 for (const TDisplayName &entry : table.entries)
                     if (!entry.text.endsWith(u' ' + mark))
                         ++tornSets;
-            // The per-table accessors hold their set too.
-            if (!ID3v2TagInfoNames()->text(0).contains(u'#') || !VorbisFileFormatNames()->text(1).contains(u'#'))
+            // One table taken alone holds its set too.
+            if (!CurrentDisplayTable(TDisplayTableId::ID3v2TagInfos)->text(0).contains(u'#')
+                || !CurrentDisplayTable(TDisplayTableId::VorbisFileFormats)->text(1).contains(u'#'))
                 ++tornSets;
             ++reads;
         }

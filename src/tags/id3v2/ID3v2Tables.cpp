@@ -76,7 +76,7 @@ const std::array<TagInfoRecord, ID3v2TagInfoCount> TagInfoRecords {{
 
 QString descriptionOfKind(const QString &tag, TID3v2FrameKind kind)
 {
-    const auto names = ID3v2TagInfoNames();
+    const auto names = CurrentDisplayTable(TDisplayTableId::ID3v2TagInfos);
     for (int i = 0; i < ID3v2TagInfoCount; ++i) {
         const TID3v2TagInfo &info = TagInfoRecords[size_t(i)].info;
         if (info.kind == kind && tag == QLatin1StringView(info.identifier))
@@ -147,12 +147,12 @@ QString ID3v2ImageType(quint8 type)
 {
     if (type >= ID3v2PictureTypeCount)
         return QStringLiteral("Invalid type");
-    return ID3v2ImageDescriptions()->text(type);
+    return CurrentDisplayTable(TDisplayTableId::ID3v2ImageDescriptions)->text(type);
 }
 
 void FillID3v2URLDescriptions(QStringList &list)
 {
-    const auto names = ID3v2TagInfoNames();
+    const auto names = CurrentDisplayTable(TDisplayTableId::ID3v2TagInfos);
     for (int i = 0; i < ID3v2TagInfoCount; ++i) {
         const TID3v2TagInfo &info = TagInfoRecords[size_t(i)].info;
         if (info.kind == fkURL)

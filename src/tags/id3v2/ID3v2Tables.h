@@ -13,28 +13,17 @@ struct TID3v2TagInfo
 {
     const char *identifier;
     TID3v2FrameKind kind;
-    int group; // index into ID3v2GroupNames()
+    int group; // index into the ID3v2GroupNames display table
 };
 
 inline constexpr int ID3v2TagInfoCount = 61;
 inline constexpr int ID3v2GroupCount = 6;
 inline constexpr int ID3v2PictureTypeCount = 21;
 
-// The 61 frames in their fixed order; the description of record i is ID3v2TagInfoNames()->text(i).
+// The 61 frames in their fixed order; the description of record i is the text of entry i of
+// the ID3v2TagInfos display table.
 const TID3v2TagInfo *ID3v2TagInfos();
 
-inline std::shared_ptr<const TDisplayTable> ID3v2ImageDescriptions()
-{
-    return CurrentDisplayTable(TDisplayTableId::ID3v2ImageDescriptions);
-}
-inline std::shared_ptr<const TDisplayTable> ID3v2GroupNames()
-{
-    return CurrentDisplayTable(TDisplayTableId::ID3v2GroupNames);
-}
-inline std::shared_ptr<const TDisplayTable> ID3v2TagInfoNames()
-{
-    return CurrentDisplayTable(TDisplayTableId::ID3v2TagInfos);
-}
 // The English texts of these tables, for the default set.
 TDisplayTable DefaultID3v2ImageDescriptions();
 TDisplayTable DefaultID3v2GroupNames();

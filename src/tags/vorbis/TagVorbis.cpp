@@ -555,7 +555,7 @@ void TTagVorbis::AddStreamInformation(QStringList &lines) const
     auto set = [&lines](const char *name, const QString &value) {
         NameValueList::setValue(lines, QLatin1StringView(name), value);
     };
-    set("Container", VorbisFileFormatNames()->text(m_fileFormat));
+    set("Container", CurrentDisplayTable(TDisplayTableId::VorbisFileFormats)->text(m_fileFormat));
     if (m_fileFormat == vffOgg) {
         set("Channels", QString::number(m_identification.Channels));
         set("Samplerate", QString::number(m_identification.SampleRate) + QStringLiteral(" Hz"));
