@@ -2,6 +2,8 @@
 
 #include "id3v2/ID3v2Tables.h"
 
+#include <mutex>
+
 QString TDisplayTable::text(int index) const
 {
     if (index < 0 || static_cast<size_t>(index) >= entries.size())
@@ -9,52 +11,107 @@ QString TDisplayTable::text(int index) const
     return entries[static_cast<size_t>(index)].text;
 }
 
-TDisplayName *TDisplayTable::find(QByteArrayView key)
+const TDisplayName *TDisplayTable::find(QByteArrayView key) const
 {
-    for (TDisplayName &entry : entries)
+    for (const TDisplayName &entry : entries)
         if (entry.key == key)
             return &entry;
     return nullptr;
 }
 
-TDisplayTable &VorbisFileFormatNames()
+TDisplayTableSet TDisplayTableSet::defaults()
 {
-    static TDisplayTable table {"tgTags.VorbisFileFormats",
-        {{"Unknown", QStringLiteral("Unknown")}, {"OggS", QStringLiteral("Ogg container")},
-            {"NativeFlac", QStringLiteral("Native flac")}}};
-    return table;
+    TDisplayTableSet set;
+    set.m_tables = {
+        TDisplayTable {"tgTags.VorbisFileFormats",
+            {{"Unknown", QStringLiteral("Unknown")}, {"OggS", QStringLiteral("Ogg container")},
+                {"NativeFlac", QStringLiteral("Native flac")}}},
+        TDisplayTable {"tgTags.CategoryFields",
+            {{"Stream", QStringLiteral("Stream")}, {"ID3v1", QStringLiteral("ID3v1 Tag")},
+                {"ID3v2Strings", QStringLiteral("ID3v2 Strings")}, {"ID3v2URLs", QStringLiteral("ID3v2 URLs")},
+                {"ID3v2UserStrings", QStringLiteral("ID3v2 User Strings")},
+                {"ID3v2UserURLs", QStringLiteral("ID3v2 User URLs")}, {"ID3v2Images", QStringLiteral("ID3v2 Images")},
+                {"ID3v2Lyrics", QStringLiteral("ID3v2 Lyrics")}, {"ID3v2History", QStringLiteral("ID3v2 History")},
+                {"ID3v2Comments", QStringLiteral("ID3v2 Comments")},
+                {"VorbisComments", QStringLiteral("Vorbis Comments")},
+                {"VorbisHistory", QStringLiteral("Vorbis History")}, {"WaveTags", QStringLiteral("Wave Tags")},
+                {"WaveHistory", QStringLiteral("Wave History")}}},
+        TDisplayTable {"tgTags.DataFields",
+            {{"Artist", QStringLiteral("Artist")}, {"Title", QStringLiteral("Title")},
+                {"Album", QStringLiteral("Album")}, {"Track", QStringLiteral("Track")},
+                {"Year", QStringLiteral("Year")}, {"Genre", QStringLiteral("Genre")},
+                {"Comment", QStringLiteral("Comment")}}},
+        DefaultID3v2ImageDescriptions(),
+        DefaultID3v2GroupNames(),
+        DefaultID3v2TagInfoNames(),
+    };
+    return set;
 }
 
-TDisplayTable &CategoryNames()
+TDisplayTableBuilder::TDisplayTableBuilder(const TDisplayTableSet &base)
+    : m_set(base)
+{ }
+
+bool TDisplayTableBuilder::setText(QByteArrayView section, QByteArrayView key, const QString &text)
 {
-    static TDisplayTable table {"tgTags.CategoryFields",
-        {{"Stream", QStringLiteral("Stream")}, {"ID3v1", QStringLiteral("ID3v1 Tag")},
-            {"ID3v2Strings", QStringLiteral("ID3v2 Strings")}, {"ID3v2URLs", QStringLiteral("ID3v2 URLs")},
-            {"ID3v2UserStrings", QStringLiteral("ID3v2 User Strings")},
-            {"ID3v2UserURLs", QStringLiteral("ID3v2 User URLs")}, {"ID3v2Images", QStringLiteral("ID3v2 Images")},
-            {"ID3v2Lyrics", QStringLiteral("ID3v2 Lyrics")}, {"ID3v2History", QStringLiteral("ID3v2 History")},
-            {"ID3v2Comments", QStringLiteral("ID3v2 Comments")}, {"VorbisComments", QStringLiteral("Vorbis Comments")},
-            {"VorbisHistory", QStringLiteral("Vorbis History")}, {"WaveTags", QStringLiteral("Wave Tags")},
-            {"WaveHistory", QStringLiteral("Wave History")}}};
-    return table;
+    for (TDisplayTable &table : m_set.m_tables) {
+        if (table.section != section)
+            continue;
+        for (TDisplayName &entry : table.entries) {
+            if (entry.key == key) {
+                entry.text = text;
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
-TDisplayTable &DataFieldNames()
+std::shared_ptr<const TDisplayTableSet> TDisplayTableBuilder::build() const
 {
-    static TDisplayTable table {"tgTags.DataFields",
-        {{"Artist", QStringLiteral("Artist")}, {"Title", QStringLiteral("Title")}, {"Album", QStringLiteral("Album")},
-            {"Track", QStringLiteral("Track")}, {"Year", QStringLiteral("Year")}, {"Genre", QStringLiteral("Genre")},
-            {"Comment", QStringLiteral("Comment")}}};
-    return table;
+    return std::make_shared<const TDisplayTableSet>(m_set);
+}
+
+namespace {
+
+struct CurrentSet
+{
+    std::mutex mutex;
+    std::shared_ptr<const TDisplayTableSet> tables
+        = std::make_shared<const TDisplayTableSet>(TDisplayTableSet::defaults());
+};
+
+CurrentSet &currentSet()
+{
+    static CurrentSet current;
+    return current;
+}
+
+} // namespace
+
+std::shared_ptr<const TDisplayTableSet> CurrentDisplayTables()
+{
+    CurrentSet &current = currentSet();
+    const std::lock_guard lock(current.mutex);
+    return current.tables;
+}
+
+void InstallDisplayTables(std::shared_ptr<const TDisplayTableSet> tables)
+{
+    CurrentSet &current = currentSet();
+    const std::lock_guard lock(current.mutex);
+    // The old set goes with the last reader holding it; here, only once the lock is released.
+    current.tables.swap(tables);
+}
+
+std::shared_ptr<const TDisplayTable> CurrentDisplayTable(TDisplayTableId id)
+{
+    std::shared_ptr<const TDisplayTableSet> tables = CurrentDisplayTables();
+    const TDisplayTable &table = tables->table(id);
+    return std::shared_ptr<const TDisplayTable>(std::move(tables), &table);
 }
 
 QString DataFieldName(TQuickDataField field)
 {
-    return DataFieldNames().text(field);
-}
-
-std::vector<TDisplayTable *> DisplayTablesInFileOrder()
-{
-    return {&VorbisFileFormatNames(), &CategoryNames(),          &DataFieldNames(),
-            &ID3v2ImageDescriptions(), &ID3v2GroupNames(), &ID3v2TagInfoNames()};
+    return CurrentDisplayTable(TDisplayTableId::DataFields)->text(field);
 }

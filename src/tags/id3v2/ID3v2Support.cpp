@@ -58,30 +58,6 @@ quint16 TID3v2FrameFlags::encode(quint8 majorVersion) const
     return bits;
 }
 
-quint32 SyncSafeIntToInt2(quint32 c, bool swap)
-{
-    if (swap)
-        c = SyncSafeIntToInt3(c);
-    return (c & 0xFF) + ((c >> 8) & 0xFF) * (1u << 7) + ((c >> 16) & 0xFF) * (1u << 14)
-        + ((c >> 24) & 0xFF) * (1u << 21);
-}
-
-quint32 SyncSafeIntToInt3(quint32 c)
-{
-    return (c & 0xFF) << 24 | (c & 0xFF00) << 8 | (c >> 8 & 0xFF00) | c >> 24;
-}
-
-quint32 IntToSyncSafeInt2(quint32 c, bool swap)
-{
-    const quint32 groups = (c & 0x7F) | ((c >> 7) & 0x7F) << 8 | ((c >> 14) & 0x7F) << 16 | ((c >> 21) & 0x7F) << 24;
-    return swap ? SyncSafeIntToInt3(groups) : groups;
-}
-
-quint32 IntToSyncSafeInt3(quint32 c)
-{
-    return SyncSafeIntToInt3(c);
-}
-
 quint32 ReadBigEndian32(const char *bytes)
 {
     return quint32(quint8(bytes[0])) << 24 | quint32(quint8(bytes[1])) << 16 | quint32(quint8(bytes[2])) << 8
@@ -94,16 +70,11 @@ quint32 ReadSyncSafe32(const char *bytes)
         | quint32(quint8(bytes[2]) & 0x7F) << 7 | quint32(quint8(bytes[3]) & 0x7F);
 }
 
-std::optional<qint64> ID3v2TagExtent(QByteArrayView header)
+quint32 ReadUnmaskedSyncSafe32(const char *bytes)
 {
-    constexpr qsizetype HeaderSize = 10;
-    if (header.size() < HeaderSize || !header.startsWith("ID3") || quint8(header[3]) == 0xFF
-        || quint8(header[4]) == 0xFF)
-        return std::nullopt;
-    if ((quint8(header[6]) | quint8(header[7]) | quint8(header[8]) | quint8(header[9])) & 0x80)
-        return std::nullopt;
-    const bool footer = header[3] == 4 && (quint8(header[5]) & 0x10);
-    return HeaderSize + qint64(ReadSyncSafe32(header.data() + 6)) + (footer ? HeaderSize : 0);
+    // Added, not or-ed: a high bit lands on the group above.
+    return (quint32(quint8(bytes[0])) << 21) + (quint32(quint8(bytes[1])) << 14) + (quint32(quint8(bytes[2])) << 7)
+        + quint32(quint8(bytes[3]));
 }
 
 void AppendBigEndian32(QByteArray &out, quint32 value)

@@ -28,28 +28,15 @@ struct TID3v2FrameFlags
     bool operator==(const TID3v2FrameFlags &) const = default;
 };
 
-// Sync-safe sizes. With swap true, `c` holds the four bytes in file order loaded least significant
-// byte first (as a raw little-endian read leaves them). The bytes are not masked: a byte above 0x7F
-// spills into the next group, so sizes that other readers take that way read the same here.
-quint32 SyncSafeIntToInt2(quint32 c, bool swap);
-// Reverses the byte order (the ID3v2.3 frame size as a raw little-endian read leaves it).
-quint32 SyncSafeIntToInt3(quint32 c);
-// Inverses: only the low 28 bits survive IntToSyncSafeInt2.
-quint32 IntToSyncSafeInt2(quint32 c, bool swap);
-quint32 IntToSyncSafeInt3(quint32 c);
-
 // Reads four bytes as a big-endian number, and as four 7-bit groups (masked).
 quint32 ReadBigEndian32(const char *bytes);
 quint32 ReadSyncSafe32(const char *bytes);
+// Four 7-bit groups, not masked: a byte above 0x7F carries into the next group, so a size that is
+// not sync-safe reads the way other readers take it.
+quint32 ReadUnmaskedSyncSafe32(const char *bytes);
 void AppendBigEndian32(QByteArray &out, quint32 value);
 // Appends the low 28 bits as four 7-bit groups.
 void AppendSyncSafe32(QByteArray &out, quint32 value);
-
-// The bytes an ID3v2 tag takes by its 10-byte header (header, size, and the footer an ID3v2.4
-// header announces), whatever its version or flags; nothing when the header is no tag's (version
-// or revision 0xFF, a size that is not sync-safe). Whether the file holds that many is the
-// caller's to check.
-std::optional<qint64> ID3v2TagExtent(QByteArrayView header);
 
 bool ID3v2TagIsString(QByteArrayView tag);
 bool ID3v2TagIsUserString(QByteArrayView tag);

@@ -76,11 +76,11 @@ const std::array<TagInfoRecord, ID3v2TagInfoCount> TagInfoRecords {{
 
 QString descriptionOfKind(const QString &tag, TID3v2FrameKind kind)
 {
-    const TDisplayTable &names = ID3v2TagInfoNames();
+    const auto names = CurrentDisplayTable(TDisplayTableId::ID3v2TagInfos);
     for (int i = 0; i < ID3v2TagInfoCount; ++i) {
         const TID3v2TagInfo &info = TagInfoRecords[size_t(i)].info;
         if (info.kind == kind && tag == QLatin1StringView(info.identifier))
-            return names.text(i);
+            return names->text(i);
     }
     return tag;
 }
@@ -98,9 +98,9 @@ const TID3v2TagInfo *ID3v2TagInfos()
     return infos.data();
 }
 
-TDisplayTable &ID3v2ImageDescriptions()
+TDisplayTable DefaultID3v2ImageDescriptions()
 {
-    static TDisplayTable table {"tgTags.ID3v2ImageDescriptions",
+    return {"tgTags.ID3v2ImageDescriptions",
         {{"Other", QStringLiteral("Other")}, {"PNGIcon32", QStringLiteral("PNG icon 32x32")},
             {"OtherFileIcon", QStringLiteral("Other file icon")}, {"CoverFront", QStringLiteral("Cover (front)")},
             {"CoverBack", QStringLiteral("Cover (back)")}, {"LeafletPage", QStringLiteral("Leaflet page")},
@@ -115,27 +115,22 @@ TDisplayTable &ID3v2ImageDescriptions()
             {"Illustration", QStringLiteral("Illustration")},
             {"BandArtistLogotype", QStringLiteral("Band/artist logotype")},
             {"PublisherStudioLogotype", QStringLiteral("Publisher/Studio logotype")}}};
-    return table;
 }
 
-TDisplayTable &ID3v2GroupNames()
+TDisplayTable DefaultID3v2GroupNames()
 {
-    static TDisplayTable table {"tgTags.ID3v2GroupNames",
+    return {"tgTags.ID3v2GroupNames",
         {{"Identification", QStringLiteral("Identification")}, {"InvolvedPersons", QStringLiteral("Involved persons")},
             {"DerivedAndSubjectiveProperties", QStringLiteral("Derived and subjective properties")},
             {"RightsAndLicense", QStringLiteral("Rights and license")}, {"OtherText", QStringLiteral("Other text")},
             {"URLLink", QStringLiteral("URL link")}}};
-    return table;
 }
 
-TDisplayTable &ID3v2TagInfoNames()
+TDisplayTable DefaultID3v2TagInfoNames()
 {
-    static TDisplayTable table = [] {
-        TDisplayTable built {"tgTags.ID3v2TagInfos", {}};
-        for (const TagInfoRecord &record : TagInfoRecords)
-            built.entries.push_back({record.info.identifier, QString::fromLatin1(record.description)});
-        return built;
-    }();
+    TDisplayTable table {"tgTags.ID3v2TagInfos", {}};
+    for (const TagInfoRecord &record : TagInfoRecords)
+        table.entries.push_back({record.info.identifier, QString::fromLatin1(record.description)});
     return table;
 }
 
@@ -152,15 +147,15 @@ QString ID3v2ImageType(quint8 type)
 {
     if (type >= ID3v2PictureTypeCount)
         return QStringLiteral("Invalid type");
-    return ID3v2ImageDescriptions().text(type);
+    return CurrentDisplayTable(TDisplayTableId::ID3v2ImageDescriptions)->text(type);
 }
 
 void FillID3v2URLDescriptions(QStringList &list)
 {
-    const TDisplayTable &names = ID3v2TagInfoNames();
+    const auto names = CurrentDisplayTable(TDisplayTableId::ID3v2TagInfos);
     for (int i = 0; i < ID3v2TagInfoCount; ++i) {
         const TID3v2TagInfo &info = TagInfoRecords[size_t(i)].info;
         if (info.kind == fkURL)
-            list.append(QLatin1StringView(info.identifier) + u'=' + names.text(i));
+            list.append(QLatin1StringView(info.identifier) + u'=' + names->text(i));
     }
 }

@@ -13,19 +13,21 @@ struct TID3v2TagInfo
 {
     const char *identifier;
     TID3v2FrameKind kind;
-    int group; // index into ID3v2GroupNames()
+    int group; // index into the ID3v2GroupNames display table
 };
 
 inline constexpr int ID3v2TagInfoCount = 61;
 inline constexpr int ID3v2GroupCount = 6;
 inline constexpr int ID3v2PictureTypeCount = 21;
 
-// The 61 frames in their fixed order; the description of record i is ID3v2TagInfoNames().text(i).
+// The 61 frames in their fixed order; the description of record i is the text of entry i of
+// the ID3v2TagInfos display table.
 const TID3v2TagInfo *ID3v2TagInfos();
 
-TDisplayTable &ID3v2ImageDescriptions(); // by picture type 0..20
-TDisplayTable &ID3v2GroupNames(); // by group 0..5
-TDisplayTable &ID3v2TagInfoNames(); // keyed by frame identifier, in table order
+// The English texts of these tables, for the default set.
+TDisplayTable DefaultID3v2ImageDescriptions();
+TDisplayTable DefaultID3v2GroupNames();
+TDisplayTable DefaultID3v2TagInfoNames();
 
 // The description of a text frame (kind 0), or `tag` itself when the table has none.
 QString ID3v2StringDescription(const QString &tag);

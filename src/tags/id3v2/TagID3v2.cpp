@@ -2,6 +2,7 @@
 
 #include "ID3v2Dates.h"
 #include "ID3v2FrameArea.h"
+#include "ID3v2Header.h"
 #include "ID3v2Tables.h"
 #include "platform/CodePage.h"
 #include "platform/NameValueList.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr qint64 HeaderSize = 10;
+constexpr qint64 HeaderSize = ID3v2Header::Size;
 constexpr qint64 FrameHeaderSize = 10;
 
 quint16 bigEndian16(const char *bytes)
@@ -186,42 +187,44 @@ qint64 TTagID3v2::readTag(QIODevice &stream)
 {
     if (!stream.seek(0))
         return -1;
-    const QByteArray header = stream.read(HeaderSize);
-    if (header.size() < HeaderSize || !header.startsWith("ID3"))
+    const QByteArray bytes = stream.read(HeaderSize);
+    if (bytes.size() < HeaderSize || !bytes.startsWith("ID3"))
         return -1;
+    const auto header = ID3v2Header::parse(bytes);
+    if (!header) {
+        refuse(QStringLiteral("the file starts with \"ID3\", but not with the header of an ID3v2 tag"));
+        return -1;
+    }
     // Where the header says the tag ends: the audio is looked for there even behind a tag that is
-    // not read.
-    const auto extent = ID3v2TagExtent(header);
-    const qint64 extentInFile = extent && *extent <= stream.size() ? *extent : -1;
-    const quint8 major = quint8(header[3]);
+    // not read. A size that is not sync-safe is believed where audio or a tag starts behind it.
+    const auto extent = header->extentToSkip(stream.size(), [&stream](qint64 end) {
+        return stream.seek(end) && MpegStream::StartsAudioOrTag(stream.read(ID3v2Header::Size));
+    });
+    const qint64 audioStart = extent && *extent <= stream.size() ? *extent : -1;
+    const quint8 major = header->major();
     if (major != 3 && major != 4) {
         refuse(major == 2 ? QStringLiteral("the tag is ID3v2.2, which Orlenta does not read yet")
                           : QStringLiteral("the tag has the version ID3v2.%1, which Orlenta does not know").arg(major));
-        return extentInFile;
+        return audioStart;
     }
     m_version = major == 3 ? id3v23 : id3v24;
-    const quint8 flags = quint8(header[5]);
-    m_headerUnsync = flags & 0x80;
-    m_headerExtended = flags & 0x40;
-    m_headerExperimental = flags & 0x20;
-    m_headerFooter = flags & 0x10;
+    m_headerUnsync = header->unsynchronisation();
+    m_headerExtended = header->extendedHeader();
+    m_headerExperimental = header->experimental();
+    m_headerFooter = header->footer();
     m_extendedHeaderCrc = false;
-    if (header[4] != 0 || (flags & (major == 3 ? 0x1F : 0x0F))) {
+    if (header->revision() != 0 || header->hasUndefinedFlags()) {
         refuse(QStringLiteral("the tag header has a revision or flags Orlenta does not know"));
-        return extentInFile;
+        return audioStart;
     }
-    const quint32 raw = quint32(quint8(header[6])) | quint32(quint8(header[7])) << 8 | quint32(quint8(header[8])) << 16
-        | quint32(quint8(header[9])) << 24;
-    const quint32 size = SyncSafeIntToInt2(raw, true);
-    const qint64 footer = major == 4 && m_headerFooter ? HeaderSize : 0;
+    const quint32 size = header->size();
     // A size beyond the end of the file is no tag; nothing of that size is allocated.
-    if (HeaderSize + qint64(size) + footer > stream.size()) {
+    if (header->tagExtent() > stream.size()) {
         refuse(QStringLiteral("the tag claims more bytes than the file holds"));
         return -1;
     }
-    const qint64 audioStart = HeaderSize + qint64(size) + footer;
     // A size that is no sync-safe number is read as the bytes say, but where the tag ends is a guess.
-    if ((raw & 0x80808080u) != 0)
+    if (!header->sizeIsSyncSafe())
         refuse(QStringLiteral("the tag's size is not a valid sync-safe number"));
 
     FrameSource source;
@@ -233,7 +236,7 @@ qint64 TTagID3v2::readTag(QIODevice &stream)
         source.fileName = ReadOnlyFile::fileNameOf(stream);
     QByteArray whole;
     if (source.fileName.isEmpty()) {
-        whole = stream.read(size);
+        whole = stream.seek(HeaderSize) ? stream.read(size) : QByteArray();
         if (whole.size() != qsizetype(size)) {
             refuse(QStringLiteral("the tag could not be read from the file"));
             return -1;
@@ -353,9 +356,8 @@ void TTagID3v2::readFrames(ID3v2FrameArea &area, const FrameSource &source)
             break;
         }
         const QByteArray id(header.data(), 4);
-        const quint32 declared = source.major == 3 || source.plainSizes
-            ? ReadBigEndian32(header.data() + 4)
-            : SyncSafeIntToInt2(SyncSafeIntToInt3(ReadBigEndian32(header.data() + 4)), true);
+        const quint32 declared = source.major == 3 || source.plainSizes ? ReadBigEndian32(header.data() + 4)
+                                                                        : ReadUnmaskedSyncSafe32(header.data() + 4);
         const TID3v2FrameFlags flags
             = TID3v2FrameFlags::decode(bigEndian16(header.data() + 8), source.major, m_headerUnsync);
         at += FrameHeaderSize;

@@ -2,6 +2,7 @@
 // temporary file beside it that replaces the original only when it is complete and on disk.
 #include "TagID3v2.h"
 
+#include "ID3v2Header.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
@@ -20,8 +21,7 @@
 
 namespace {
 
-constexpr qint64 HeaderSize = 10;
-constexpr qint64 SizeLimit = qint64(1) << 28; // what a sync-safe size can hold
+constexpr qint64 HeaderSize = ID3v2Header::Size;
 constexpr qint64 CopyChunk = 1 << 20;
 
 // What lies at the start of a file, as far as a save is concerned.
@@ -144,8 +144,7 @@ QByteArray TTagID3v2::BuildTag(QString *error)
     const quint8 encoding = ID3v2WriteEncoding(major);
     const QByteArray terminator(TerminatorLength(encoding), '\0');
     try {
-        QByteArray out("ID3");
-        out.append(char(major)).append('\0').append('\0').append(QByteArray(4, '\0'));
+        QByteArray out = ID3v2Header(major, 0).render();
         for (const QString &line : m_stringTags) {
             const QString name = NameValueList::nameOf(line);
             if (name.size() != 4)
@@ -187,16 +186,14 @@ QByteArray TTagID3v2::BuildTag(QString *error)
         }
         for (const auto &unknown : m_unknownData)
             unknown->SaveToID3v2Stream(out, major);
-        if (out.size() - HeaderSize >= SizeLimit) {
+        if (out.size() - HeaderSize >= ID3v2Header::SizeLimit) {
             if (error)
                 *error = QStringLiteral("The ID3v2 tag would take %1 bytes; a tag holds less than 256 MiB, so it was "
                                         "not written.")
                              .arg(out.size());
             return {};
         }
-        QByteArray size;
-        AppendSyncSafe32(size, quint32(out.size() - HeaderSize));
-        out.replace(6, 4, size);
+        out.replace(0, HeaderSize, ID3v2Header(major, quint32(out.size() - HeaderSize)).render());
         return out;
     } catch (const Exception &failure) {
         if (error)
@@ -241,9 +238,7 @@ bool TTagID3v2::SaveToStream(QIODevice &stream)
         // Fits: zero padding up to the old extent, written over the old tag only.
         const qint64 padding = existing.extent - tag.size();
         tag.append(QByteArray(padding, '\0'));
-        QByteArray size;
-        AppendSyncSafe32(size, quint32(tag.size() - HeaderSize));
-        tag.replace(6, 4, size);
+        tag.replace(0, HeaderSize, ID3v2Header(quint8(tag[3]), quint32(tag.size() - HeaderSize)).render());
         if (!writeStart(stream, tag, error)) {
             setLastError(describeFailure(QStringLiteral("Writing the tag into"), fileName, error));
             return false;

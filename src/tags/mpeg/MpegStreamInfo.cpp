@@ -2,7 +2,7 @@
 
 #include "MpegFrameHeader.h"
 #include "platform/NameValueList.h"
-#include "tags/id3v2/ID3v2Support.h"
+#include "tags/id3v2/ID3v2Header.h"
 
 #include <QIODevice>
 
@@ -95,12 +95,16 @@ QString offsetText(quint32 offset)
 }
 
 // Some programs put a tag of their own after the one that was read, or save a new tag in front of
-// the old one: each whole ID3v2 tag found where the audio should start is stepped over.
+// the old one: each whole ID3v2 tag found where the audio should start is stepped over. A header
+// that tells no believable end is no tag: the sync search goes on from it.
 qint64 skipFurtherTags(ScanBytes &bytes, qint64 start)
 {
     for (;;) {
         // The search would start here: whatever it reads serves it when no tag is there.
-        const auto extent = ID3v2TagExtent(bytes.searchFrom(start));
+        const auto extent
+            = ID3v2Header::extentToSkip(bytes.searchFrom(start), bytes.fileSize() - start, [&bytes, start](qint64 end) {
+                  return MpegStream::StartsAudioOrTag(bytes.at(start + end, ID3v2Header::Size));
+              });
         if (!extent)
             return start;
         start += *extent;
@@ -222,6 +226,11 @@ quint64 TMpegStreamInfo::durationMs() const
 }
 
 namespace MpegStream {
+
+bool StartsAudioOrTag(QByteArrayView bytes)
+{
+    return TMpegFrameHeader::parse(bytes).has_value() || ID3v2Header::parse(bytes).has_value();
+}
 
 TMpegStreamInfo Scan(QIODevice &stream)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QStringList>
 
 #include <optional>
@@ -71,6 +72,10 @@ inline constexpr quint32 SyncSearchLimit = 4096;
 // a frame header and a Xing header can occupy in one go; the header of the frame that confirms a
 // candidate costs a read of its own only when it lies beyond them.
 TMpegStreamInfo Scan(QIODevice &stream);
+
+// Whether `bytes` begin what may follow an ID3v2 tag in an MPEG file: a frame header or another
+// tag. It confirms a tag end that a size which is not sync-safe only guesses.
+bool StartsAudioOrTag(QByteArrayView bytes);
 
 QString KindName(quint8 kind);
 QString ChannelModeName(quint8 mode);

@@ -5,6 +5,7 @@
 #include "tags/DisplayTables.h"
 #include "tags/Genres.h"
 #include "tags/NumberText.h"
+#include "tags/id3v2/ID3v2Header.h"
 
 #include <QHash>
 #include <QIODevice>
@@ -171,19 +172,10 @@ QByteArray asciiUpper(QByteArrayView bytes)
     return upper;
 }
 
-// Size of the ID3v2 tag at the start of `header` (10 bytes), or nothing when it is none.
-std::optional<qint64> id3v2TagSize(QByteArrayView header)
+// Whether `bytes` begin what may follow an ID3v2 tag in a FLAC file: the stream or another tag.
+bool startsFlacOrTag(QByteArrayView bytes)
 {
-    if (header.size() < 10 || !header.startsWith("ID3"))
-        return std::nullopt;
-    qint64 size = 0;
-    for (qsizetype i = 6; i < 10; ++i) {
-        if (quint8(header[i]) & 0x80)
-            return std::nullopt;
-        size = size << 7 | quint8(header[i]);
-    }
-    const bool footer = quint8(header[3]) >= 4 && (quint8(header[5]) & 0x10);
-    return 10 + size + (footer ? 10 : 0);
+    return bytes.startsWith("fLaC") || ID3v2Header::parse(bytes).has_value();
 }
 
 } // namespace
@@ -525,7 +517,9 @@ bool TTagVorbis::LoadFromStream(QIODevice &stream)
         qint64 start = 0;
         std::optional<QByteArray> head = readExactly(stream, 10);
         while (head) {
-            const auto tagSize = id3v2TagSize(*head);
+            const auto tagSize = ID3v2Header::extentToSkip(*head, stream.size() - start, [&stream, start](qint64 end) {
+                return seekWithin(stream, start + end) && startsFlacOrTag(stream.read(ID3v2Header::Size));
+            });
             if (!tagSize || !seekWithin(stream, start + *tagSize))
                 break;
             start += *tagSize;
@@ -561,7 +555,7 @@ void TTagVorbis::AddStreamInformation(QStringList &lines) const
     auto set = [&lines](const char *name, const QString &value) {
         NameValueList::setValue(lines, QLatin1StringView(name), value);
     };
-    set("Container", VorbisFileFormatNames().text(m_fileFormat));
+    set("Container", CurrentDisplayTable(TDisplayTableId::VorbisFileFormats)->text(m_fileFormat));
     if (m_fileFormat == vffOgg) {
         set("Channels", QString::number(m_identification.Channels));
         set("Samplerate", QString::number(m_identification.SampleRate) + QStringLiteral(" Hz"));

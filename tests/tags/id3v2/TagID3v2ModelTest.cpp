@@ -239,13 +239,14 @@ TEST(TagID3v2Model, Descriptions)
     FillID3v2URLDescriptions(urls);
     EXPECT_EQ(urls.size(), 8);
     EXPECT_EQ(urls.first(), u"WCOM=Commercial information");
-    const auto tables = DisplayTablesInFileOrder();
+    const auto set = CurrentDisplayTables();
+    const auto &tables = set->inFileOrder();
     ASSERT_EQ(tables.size(), 6u);
-    EXPECT_EQ(tables[3]->section, "tgTags.ID3v2ImageDescriptions");
-    EXPECT_EQ(tables[3]->entries.size(), 21u);
-    EXPECT_EQ(tables[4]->entries.size(), 6u);
-    EXPECT_EQ(tables[5]->entries.size(), 61u);
-    EXPECT_EQ(tables[5]->entries[45].key, "MCDI");
+    EXPECT_EQ(tables[3].section, "tgTags.ID3v2ImageDescriptions");
+    EXPECT_EQ(tables[3].entries.size(), 21u);
+    EXPECT_EQ(tables[4].entries.size(), 6u);
+    EXPECT_EQ(tables[5].entries.size(), 61u);
+    EXPECT_EQ(tables[5].entries[45].key, "MCDI");
 }
 
 TEST(TagID3v2Model, DebugLines)
