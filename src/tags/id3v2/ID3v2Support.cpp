@@ -90,6 +90,30 @@ void AppendSyncSafe32(QByteArray &out, quint32 value)
         .append(char(value & 0x7F));
 }
 
+quint32 SyncSafeIntToInt3(quint32 c)
+{
+    return (c & 0xFF) << 24 | (c & 0xFF00) << 8 | (c >> 8 & 0xFF00) | c >> 24;
+}
+
+quint32 SyncSafeIntToInt2(quint32 c, bool swap)
+{
+    if (swap)
+        c = SyncSafeIntToInt3(c);
+    return (c & 0xFF) + ((c >> 8) & 0xFF) * (1u << 7) + ((c >> 16) & 0xFF) * (1u << 14)
+        + ((c >> 24) & 0xFF) * (1u << 21);
+}
+
+quint32 IntToSyncSafeInt2(quint32 c, bool swap)
+{
+    const quint32 groups = (c & 0x7F) | ((c >> 7) & 0x7F) << 8 | ((c >> 14) & 0x7F) << 16 | ((c >> 21) & 0x7F) << 24;
+    return swap ? SyncSafeIntToInt3(groups) : groups;
+}
+
+quint32 IntToSyncSafeInt3(quint32 c)
+{
+    return SyncSafeIntToInt3(c);
+}
+
 bool ID3v2TagIsString(QByteArrayView tag)
 {
     return tag.startsWith('T') && tag != "TXXX";

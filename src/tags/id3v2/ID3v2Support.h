@@ -38,6 +38,15 @@ void AppendBigEndian32(QByteArray &out, quint32 value);
 // Appends the low 28 bits as four 7-bit groups.
 void AppendSyncSafe32(QByteArray &out, quint32 value);
 
+// The sync-safe conversions scripts call on raw 32-bit values. With swap true, `c` holds the four
+// bytes in file order loaded least significant byte first (as a raw little-endian read leaves
+// them); the groups are not masked, as ReadUnmaskedSyncSafe32. SyncSafeIntToInt3 only reverses the
+// byte order (an ID3v2.3 frame size read raw). The inverses keep the low 28 bits.
+quint32 SyncSafeIntToInt2(quint32 c, bool swap);
+quint32 SyncSafeIntToInt3(quint32 c);
+quint32 IntToSyncSafeInt2(quint32 c, bool swap);
+quint32 IntToSyncSafeInt3(quint32 c);
+
 bool ID3v2TagIsString(QByteArrayView tag);
 bool ID3v2TagIsUserString(QByteArrayView tag);
 bool ID3v2TagIsUrlString(QByteArrayView tag);

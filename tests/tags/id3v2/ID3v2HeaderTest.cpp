@@ -4,6 +4,7 @@
 #include "ID3v2Builder.h"
 
 #include "tags/id3v2/ID3v2Header.h"
+#include "tags/id3v2/ID3v2Support.h"
 #include "tags/id3v2/TagID3v2.h"
 #include "tags/vorbis/TagVorbis.h"
 #include "tags/vorbis/VorbisBuilders.h"
@@ -183,3 +184,28 @@ TEST(ID3v2Header, HeaderCutShortByTheEndOfTheFile)
 }
 
 } // namespace
+
+// The conversions scripts call read the size bytes as the header does, spill of bytes above 0x7F
+// included, and their inverses give the bytes back.
+TEST(ID3v2Header, ScriptConversionsAgreeWithTheHeader)
+{
+    const QByteArray sizes[] = {QByteArray("\x00\x00\x00\x00", 4), QByteArray("\x00\x00\x02\x01", 4),
+        QByteArray("\x7f\x7f\x7f\x7f", 4), QByteArray("\x00\x00\x01\x80", 4), QByteArray("\x01\x90\x00\xff", 4)};
+    for (const QByteArray &size : sizes) {
+        const auto header = ID3v2Header::parse(QByteArray("ID3\x04\x00\x00", 6) + size);
+        ASSERT_TRUE(header);
+        // The four bytes in file order, loaded least significant first, as a raw read leaves them.
+        const quint32 raw = quint32(quint8(size[0])) | quint32(quint8(size[1])) << 8 | quint32(quint8(size[2])) << 16
+            | quint32(quint8(size[3])) << 24;
+        const quint32 bigEndian = SyncSafeIntToInt3(raw);
+        EXPECT_EQ(bigEndian, ReadBigEndian32(size.constData()));
+        EXPECT_EQ(SyncSafeIntToInt2(raw, true), header->size()) << size.toHex().constData();
+        EXPECT_EQ(SyncSafeIntToInt2(bigEndian, false), header->size());
+        if (header->sizeIsSyncSafe()) {
+            EXPECT_EQ(IntToSyncSafeInt2(header->size(), true), raw);
+            EXPECT_EQ(IntToSyncSafeInt2(header->size(), false), bigEndian);
+        }
+        EXPECT_EQ(IntToSyncSafeInt3(bigEndian), raw);
+    }
+    EXPECT_EQ(IntToSyncSafeInt2(0xFFFFFFFFu, false), 0x7F7F7F7Fu) << "only 28 bits are kept";
+}
