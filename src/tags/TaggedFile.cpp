@@ -60,6 +60,7 @@ void TTaggedFile::Clear()
     m_fileChanged = false;
     m_errors.clear();
     m_readError.clear();
+    m_readProblems.clear();
 }
 
 void TTaggedFile::LoadFromFile(const QString &fileName)
@@ -89,6 +90,13 @@ void TTaggedFile::ReadTags(const QString &fileName)
     MpegStream::AddStreamInformation(m_tagID3v2->StreamInfo(), m_tagID3v2->HeaderUnsynchronisation(), mpegLines);
     load(*m_tagVorbis);
     load(*m_tagWave);
+    m_readProblems.clear();
+    if (!m_tagID3v2->ReadRefusal().isEmpty())
+        m_readProblems << QStringLiteral("ID3v2: ") + m_tagID3v2->ReadRefusal();
+    for (const auto &[prefix, tag] : {std::pair<const char *, TTagBase *>("ID3v1: ", m_tagID3v1.get()),
+             {"ID3v2: ", m_tagID3v2.get()}, {"Vorbis: ", m_tagVorbis.get()}, {"WAV: ", m_tagWave.get()}})
+        if (!tag->LastError().isEmpty())
+            m_readProblems << QLatin1StringView(prefix) + tag->LastError();
     m_identity = opened ? std::optional(file.identity()) : IdentityOf(fileName);
     file.close();
     // A file the Vorbis or WAV reader knows is not MPEG audio, whatever its bytes look like: 16-bit

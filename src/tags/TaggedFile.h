@@ -46,6 +46,9 @@ public:
     // Why the last ReadTags could not open the file ("Permission denied"); empty when it could.
     // Such a file is neither corrected nor saved: its tags here are not the file's.
     const QString &ReadError() const { return m_readError; }
+    // What a tag reader of the last ReadTags could not make sense of ("ID3v2: ...", "WAV: ..."):
+    // that tag is shown as it could be read (or not at all), and the front end tells the user.
+    const QStringList &ReadProblems() const { return m_readProblems; }
     // Writes the changed ID3 tags under the current name, then renames or moves the file when its
     // name changed. Every failure is kept in Errors (LastError is the last of them), each headed by
     // the step that failed ("ID3v1: ", "ID3v2: ", "rename: "); the other steps still run. Changes of tags this program
@@ -159,6 +162,7 @@ private:
     bool m_reachedThroughLink = false;
     std::optional<std::pair<quint64, quint64>> m_identity;
     QString m_readError;
+    QStringList m_readProblems;
     QStringList m_errors;
     bool m_removeInvalidFilenameChars = false;
     QString m_extension;

@@ -195,14 +195,19 @@ qint64 TTagID3v2::readTag(QIODevice &stream)
         refuse(QStringLiteral("the file starts with \"ID3\", but not with the header of an ID3v2 tag"));
         return -1;
     }
-    // Where the header says the tag ends: the audio is looked for there even behind a tag that is
-    // not read. A size that is not sync-safe is believed where audio or a tag starts behind it.
-    const auto extent = header->extentToSkip(stream.size(), [&stream](qint64 end) {
-        return stream.seek(end) && MpegStream::StartsAudioOrTag(stream.read(ID3v2Header::Size));
-    });
-    const qint64 audioStart = extent && *extent <= stream.size() ? *extent : -1;
     const quint8 major = header->major();
-    if (major != 3 && major != 4) {
+    // Where the header says the tag ends: the audio is looked for there even behind a tag that is
+    // not read. The scan searches onwards from there, so for a version it knows the reader takes
+    // even a size that is not sync-safe as the place to start (padding may follow the tag); of
+    // other versions such a size is believed only where audio or a tag starts right behind it.
+    const bool knownVersion = major == 3 || major == 4;
+    const auto extent = knownVersion
+        ? std::optional(header->tagExtent())
+        : header->extentToSkip(stream.size(), [&stream](qint64 end) {
+              return stream.seek(end) && MpegStream::StartsAudioOrTag(stream.read(ID3v2Header::Size));
+          });
+    const qint64 audioStart = extent && *extent <= stream.size() ? *extent : -1;
+    if (!knownVersion) {
         refuse(major == 2 ? QStringLiteral("the tag is ID3v2.2, which Orlenta does not read yet")
                           : QStringLiteral("the tag has the version ID3v2.%1, which Orlenta does not know").arg(major));
         return audioStart;

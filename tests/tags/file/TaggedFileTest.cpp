@@ -62,6 +62,32 @@ TEST_F(TaggedFileTest, LoadsEveryTagKindAndDescribesThem)
             << line.toStdString();
 }
 
+// What a reader could not make sense of stays with the file, headed by its tag, for the front end
+// to show; a file read in full has nothing there.
+TEST_F(TaggedFileTest, ReadProblemsNameTheTagAndWhy)
+{
+    const QByteArray shortFormat = QByteArray("fmt ") + QByteArray("\x0e\0\0\0", 4) + QByteArray(14, '\1');
+    const QByteArray brokenWave
+        = "RIFF" + QByteArray("\x16\0\0\0", 4) + "WAVE" + shortFormat; // 4 + 22 bytes after the size
+    const QByteArray id3v22 = QByteArray("ID3\x02\0\0\0\0\0\x0f", 10) + QByteArray("TT2\0\0\x03\0Hi", 9)
+        + QByteArray(6, '\0') + mpegFrames();
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        QStringList problems;
+    } cases[] = {
+        {"clean.mp3", mp3("Title"), {}},
+        {"broken.wav", brokenWave, {QStringLiteral("WAV: RIFF/WAVE/fmt has an unknown size!")}},
+        {"old.mp3", id3v22, {QStringLiteral("ID3v2: the tag is ID3v2.2, which Orlenta does not read yet")}},
+    };
+    for (const auto &c : cases) {
+        TTaggedFile &file = m_list.Add();
+        file.LoadFromFile(make(QString::fromLatin1(c.name), c.bytes));
+        EXPECT_EQ(file.ReadProblems(), c.problems) << c.name;
+    }
+}
+
 TEST_F(TaggedFileTest, VorbisEditsAreNeverWritten)
 {
     TTaggedFile &file = m_list.Add();

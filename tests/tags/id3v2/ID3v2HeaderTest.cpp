@@ -128,6 +128,9 @@ TEST(ID3v2Header, EveryUserStepsOverATagAlike)
         const char *name;
         QByteArray tag;
         std::optional<qint64> skip;
+        // The reader of its own tag searches onwards from a guessed end inside the file (see
+        // ReaderSearchesOnFromAGuessedEnd), so it is not held to `skip` there.
+        bool readerSearchesOn = false;
     };
     const Case cases[] = {
         {"ID3v2.3", tag(3, Title, 20), tag(3, Title, 20).size()},
@@ -135,7 +138,7 @@ TEST(ID3v2Header, EveryUserStepsOverATagAlike)
         {"ID3v2.4 with a footer", withFooter, withFooter.size()},
         {"ID3v2.2", tag(2, QByteArray("TT2\x00\x00\x03\x00Hi", 9)), 19},
         {"size not sync-safe, audio behind it", unsafeRight, unsafeRight.size()},
-        {"size not sync-safe, no audio behind it", unsafeIntoAudio, std::nullopt},
+        {"size not sync-safe, no audio behind it", unsafeIntoAudio, std::nullopt, true},
         {"size not sync-safe, past the end", unsafePastEnd, std::nullopt},
         {"size past the end", pastEnd, 100010},
         {"version 0xFF", version255, std::nullopt},
@@ -152,7 +155,8 @@ TEST(ID3v2Header, EveryUserStepsOverATagAlike)
 
         // The ID3v2 reader, the tag being the file's first.
         const TMpegStreamInfo read = audioFoundByTheReader(mp3);
-        EXPECT_EQ(read.valid, audioBehind);
+        if (!c.readerSearchesOn)
+            EXPECT_EQ(read.valid, audioBehind);
         if (audioBehind) {
             EXPECT_EQ(read.tagEnd, quint32(*c.skip));
             EXPECT_EQ(read.framePosition, quint32(*c.skip));
@@ -170,6 +174,19 @@ TEST(ID3v2Header, EveryUserStepsOverATagAlike)
             EXPECT_EQ(scanned.framePosition, quint32(first.size() + c.tag.size()));
         }
     }
+}
+
+// A tag of a known version whose size is not sync-safe: the reader starts its search for the audio
+// at the end the size gives and finds it behind padding there.
+TEST(ID3v2Header, ReaderSearchesOnFromAGuessedEnd)
+{
+    // 00 00 01 80 read as 256.
+    const QByteArray unsafe
+        = QByteArray("ID3") + bytes({3, 0, 0, 0, 0, 1, 0x80}) + Title + QByteArray(256 - Title.size(), '\0');
+    const TMpegStreamInfo read = audioFoundByTheReader(unsafe + QByteArray(16, '\0') + Audio);
+    ASSERT_TRUE(read.valid);
+    EXPECT_EQ(read.tagEnd, quint32(unsafe.size()));
+    EXPECT_EQ(read.framePosition, quint32(unsafe.size() + 16));
 }
 
 TEST(ID3v2Header, HeaderCutShortByTheEndOfTheFile)
