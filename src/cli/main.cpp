@@ -96,7 +96,7 @@ int main(int argc, char *argv[])
     }
     for (const Verb &verb : verbs) {
         if (verbName == QLatin1StringView(verb.name)) {
-            if (arguments.contains(u"--help")) {
+            if (arguments.value(0) == u"--help") {
                 Cli::out() << "Usage: orlenta-cli " << verb.usage << Qt::endl;
                 return 0;
             }

@@ -9,7 +9,7 @@
 
 class TTaggedFileList;
 
-// The core a front end (the command line, the window) runs on, made once per run. It owns the data
+// The core a front end runs on, made once per run. It owns the data
 // folder and the one file list with its artist databases there, loads and stores the correction
 // switches under the settings key, installs the front end's message and question hooks for its
 // lifetime and answers the unknown artist data that loads find, by the front end's policy.
@@ -62,7 +62,8 @@ public:
     // seeded there when missing. Front ends that never load a folder thus leave the data folder alone.
     TTaggedFileList &FileList();
 
-    // From and to AutomationKey(); false when the key cannot be opened.
+    // From and to AutomationKey(); false when the key cannot be opened. The switches belong to the
+    // file list, so these make it (and load its databases) when there is none yet.
     bool LoadCorrectionSwitches();
     bool SaveCorrectionSwitches();
 

@@ -4,7 +4,7 @@
 
 class TTagID3v2;
 
-// Edits that a front end makes on behalf of the user, the same from the command line and the window.
+// Edits that a front end makes on behalf of the user, the same from every front end.
 namespace TagEditing {
 
 // The comment the user sees as the tag's comment is the one without a description. An empty

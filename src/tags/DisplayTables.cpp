@@ -1,6 +1,7 @@
 #include "DisplayTables.h"
 
 #include "id3v2/ID3v2Tables.h"
+#include "platform/Exceptions.h"
 
 #include <mutex>
 
@@ -98,6 +99,9 @@ std::shared_ptr<const TDisplayTableSet> CurrentDisplayTables()
 
 void InstallDisplayTables(std::shared_ptr<const TDisplayTableSet> tables)
 {
+    // Every reader counts on a set being there.
+    if (!tables)
+        throw Exception(QStringLiteral("InstallDisplayTables: no set of tables was given."));
     CurrentSet &current = currentSet();
     const std::lock_guard lock(current.mutex);
     // The old set goes with the last reader holding it; here, only once the lock is released.

@@ -31,7 +31,7 @@ struct TDisplayTable
     const TDisplayName *find(QByteArrayView key) const;
 };
 
-// The quick-view categories; their indexes are the category numbers of the tag panel and of the
+// The quick-view categories; their indexes are the category numbers of the quick view and of the
 // multi-file operations.
 enum TQuickDataCategory {
     qdcStream,
@@ -96,7 +96,7 @@ private:
 
 // The set installed last (the defaults until then). Any thread may take it.
 std::shared_ptr<const TDisplayTableSet> CurrentDisplayTables();
-// Makes `tables` the current set in one step. Done by the GUI thread, which owns the language;
+// Makes `tables` the current set in one step; null is refused (Exception). Done by the thread that owns the language;
 // threads reading meanwhile go on with the set they took.
 void InstallDisplayTables(std::shared_ptr<const TDisplayTableSet> tables);
 

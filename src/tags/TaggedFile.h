@@ -170,6 +170,6 @@ private:
     QString m_lastError;
 };
 
-// The one tagged file of the program that stands for several selected files at once: the tag panel
-// builds the values they share into it. It belongs to no list and lives for the whole run.
+// The one tagged file of the program that stands for several selected files at once: the values
+// they share are built into it. It belongs to no list and lives for the whole run.
 TTaggedFile &MultiSelectionTaggedFile();

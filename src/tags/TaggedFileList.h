@@ -27,7 +27,7 @@ using TOnTaggedFileSelect = std::function<void(int index, bool &selected)>;
 
 // The audio files of the folder the user looks at: finds and loads them, saves their changes,
 // runs the automatic corrections with their settings and databases, sorts them and answers the
-// questions the tag panel asks about several files at once.
+// questions about what several files have in common.
 //
 // Loads run while the caller waits (LoadFromPath) or on a thread of their own (StartLoadFromPath).
 // While a load runs (a waiting one from inside its handlers, a background one until LoadFinished),

@@ -1,4 +1,5 @@
 #include "tags/DisplayTables.h"
+#include "platform/Exceptions.h"
 #include "tags/id3v2/ID3v2Tables.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,10 @@ TEST_F(DisplayTables, ASwitchLeavesSnapshotsAsTheyWere)
     const TDisplayName *title = CurrentDisplayTables()->table(TDisplayTableId::DataFields).find("Title");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text, u"Titel");
+
+    // No set at all is refused; the current one stays.
+    EXPECT_THROW(InstallDisplayTables(nullptr), Exception);
+    EXPECT_EQ(DataFieldName(qdfTitle), u"Titel");
 }
 
 // Texts ending in " #n" throughout for set n: a reader that ever sees two numbers in one snapshot

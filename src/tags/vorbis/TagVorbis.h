@@ -35,7 +35,7 @@ struct TNaticeFlacStreamInformation
     QString MD5; // 32 upper-case hexadecimal digits
 };
 
-// A recommended Vorbis field name with its meaning, for the field menu of the tag panel.
+// A recommended Vorbis field name with its meaning, offered when a field is added.
 struct TVorbisTagInfo
 {
     const char *Name;
