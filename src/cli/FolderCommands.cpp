@@ -205,10 +205,11 @@ int saveAll(TTaggedFileList &list)
 {
     {
         ProgressBar progress(QStringLiteral("Saving"));
-        const QMetaObject::Connection shown = QObject::connect(list.Events(), &TTaggedFileListEvents::SaveProgress,
+        // Disconnects with the bar, even when the save throws.
+        const QObject connectedWhileShown;
+        QObject::connect(list.Events(), &TTaggedFileListEvents::SaveProgress, &connectedWhileShown,
             [&progress](int current, int max, const QString &name) { progress(current, max, name); });
         list.SaveChanges();
-        QObject::disconnect(shown);
     }
     list.RemoveEmptyFolders();
     FailureList failures;

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -90,7 +91,7 @@ int TTaggedFileList::IndexOf(const TTaggedFile *file) const
 
 TTaggedFile &TTaggedFileList::Add()
 {
-    refuseWhileLoading("Add");
+    refuseWhileBusy("Add");
     m_files.push_back(std::make_unique<TTaggedFile>(this));
     emit m_events->FilesAdded(Count() - 1, Count() - 1);
     return *m_files.back();
@@ -98,18 +99,21 @@ TTaggedFile &TTaggedFileList::Add()
 
 void TTaggedFileList::Clear()
 {
-    refuseWhileLoading("Clear");
+    refuseWhileBusy("Clear");
     m_files.clear();
     m_byIdentity.clear();
     m_loadProblems.clear();
     emit m_events->FilesCleared();
 }
 
-void TTaggedFileList::refuseWhileLoading(const char *operation) const
+void TTaggedFileList::refuseWhileBusy(const char *operation) const
 {
-    if (Loading())
-        throw Exception(QStringLiteral("TTaggedFileList.%1: not possible while a folder is loading.")
-                            .arg(QLatin1StringView(operation)));
+    if (!Busy())
+        return;
+    throw Exception(
+        QStringLiteral("TTaggedFileList.%1: not possible while %2.")
+            .arg(QLatin1StringView(operation),
+                m_saving ? QStringLiteral("the files are being saved") : QStringLiteral("a folder is loading")));
 }
 
 void TTaggedFileList::NotifyFileChanged(int index)
@@ -162,7 +166,7 @@ TTaggedFile *TTaggedFileList::FindTagID3v2(const TTagID3v2 *tag) const
 template <typename Compare>
 void TTaggedFileList::sortFiles(Compare compare)
 {
-    refuseWhileLoading("Sort");
+    refuseWhileBusy("Sort");
     std::stable_sort(m_files.begin(), m_files.end(), [&](const auto &a, const auto &b) { return compare(*a, *b) < 0; });
     emit m_events->FilesReordered();
 }
@@ -678,34 +682,34 @@ QStringList TTaggedFileList::UnreadableDatabaseFiles() const
 
 void TTaggedFileList::LoadFromFilemask(const QString &mask)
 {
-    refuseWhileLoading("LoadFromFilemask");
+    refuseWhileBusy("LoadFromFilemask");
     Clear();
     AddFromFilemask(mask);
 }
 
 void TTaggedFileList::LoadFromPath(const QString &path)
 {
-    refuseWhileLoading("LoadFromPath");
+    refuseWhileBusy("LoadFromPath");
     Clear();
     runLoad(pathRequest(path));
 }
 
 void TTaggedFileList::AddFromFilemask(const QString &mask)
 {
-    refuseWhileLoading("AddFromFilemask");
+    refuseWhileBusy("AddFromFilemask");
     runLoad(maskRequest(mask));
 }
 
 void TTaggedFileList::StartLoadFromPath(const QString &path)
 {
-    refuseWhileLoading("StartLoadFromPath");
+    refuseWhileBusy("StartLoadFromPath");
     Clear();
     startLoad(pathRequest(path));
 }
 
 void TTaggedFileList::StartLoadFromFilemask(const QString &mask)
 {
-    refuseWhileLoading("StartLoadFromFilemask");
+    refuseWhileBusy("StartLoadFromFilemask");
     Clear();
     startLoad(maskRequest(mask));
 }
@@ -736,8 +740,10 @@ public:
 
     void FileRead(TLoadedFile loaded) override
     {
+        const HandingOver handingOver(m_list);
         progress(loaded.index, loaded.total, loaded.foundPath);
-        // A background load the progress handler cancelled takes nothing more.
+        // A background load the progress handler cancelled takes nothing more. No other load can
+        // have started since: the list refuses one while this call runs.
         if (!m_list.Loading())
             return;
         const bool unreadable = !loaded.problem.isEmpty();
@@ -746,8 +752,10 @@ public:
             // Another name of a file met before: one entry, which keeps its name if any of its
             // names is a link; one report if it could not be read.
             if (const auto known = m_list.m_byIdentity.constFind(*identity); known != m_list.m_byIdentity.cend()) {
-                if (*known && loaded.file->ReachedThroughLink())
+                if (*known && loaded.file->ReachedThroughLink() && !(*known)->ReachedThroughLink()) {
                     (*known)->SetReachedThroughLink(true);
+                    m_list.NotifyFileChanged(m_list.IndexOf(*known));
+                }
                 return;
             }
             m_list.m_byIdentity.insert(*identity, unreadable ? nullptr : loaded.file.get());
@@ -764,9 +772,21 @@ public:
         file.ParseForUnknownData();
     }
 
-    void RunDone(int total) override { progress(total, total, QString()); }
+    void RunDone(int total) override
+    {
+        const HandingOver handingOver(m_list);
+        progress(total, total, QString());
+    }
 
 private:
+    // Keeps the list Busy while a call hands something over.
+    struct HandingOver : QScopedValueRollback<int>
+    {
+        explicit HandingOver(TTaggedFileList &list)
+            : QScopedValueRollback(list.m_handingOver, list.m_handingOver + 1)
+        { }
+    };
+
     void progress(int current, int max, const QString &fileName)
     {
         if (m_list.OnTagLoadProgress)
@@ -799,19 +819,23 @@ void TTaggedFileList::runLoad(const TLoadRequest &request)
         RunLoad(request, *m_join);
     } catch (...) {
         m_loadingHere = false;
+        announceLoadEnd(TLoadEnd::Failed, LoadFailureMessage(std::current_exception()));
         throw;
     }
     m_loadingHere = false;
-    finishLoad(false);
+    finishLoad(TLoadEnd::Complete, QString());
 }
 
 void TTaggedFileList::startLoad(const TLoadRequest &request)
 {
     beginLoad(request);
-    m_load = std::make_unique<TTaggedFileLoad>(request, *m_join, m_events.get(), [this](bool stopped) {
-        m_load.reset();
-        finishLoad(stopped);
-    });
+    m_load = std::make_unique<TTaggedFileLoad>(
+        [request](TLoadReceiver &receiver, std::stop_token stop) { return RunLoad(request, receiver, stop); }, *m_join,
+        m_events.get(),
+        [this](TLoadEnd end, const QString &failure) {
+            m_load.reset();
+            finishLoad(end, failure);
+        });
 }
 
 void TTaggedFileList::CancelLoad()
@@ -819,14 +843,23 @@ void TTaggedFileList::CancelLoad()
     if (!m_load)
         return;
     m_load.reset();
-    finishLoad(true);
+    finishLoad(TLoadEnd::Stopped, QString());
 }
 
-void TTaggedFileList::finishLoad(bool cancelled)
+void TTaggedFileList::finishLoad(TLoadEnd end, const QString &failure)
 {
-    if (!cancelled)
+    if (end == TLoadEnd::Failed)
+        MessageHooks::showError(failure);
+    if (end != TLoadEnd::Stopped)
         showLoadProblems(m_problemsBeforeLoad);
-    emit m_events->LoadFinished(cancelled);
+    announceLoadEnd(end, failure);
+}
+
+void TTaggedFileList::announceLoadEnd(TLoadEnd end, const QString &failure) const
+{
+    if (end == TLoadEnd::Failed)
+        emit m_events->LoadFailed(failure);
+    emit m_events->LoadFinished(end == TLoadEnd::Stopped);
 }
 
 void TTaggedFileList::showLoadProblems(qsizetype firstNew) const
@@ -871,7 +904,7 @@ private:
 
 void TTaggedFileList::AutoCorrect()
 {
-    refuseWhileLoading("AutoCorrect");
+    refuseWhileBusy("AutoCorrect");
     for (auto &file : m_files)
         file->AutoCorrect();
     if (AutoAddTrackCount) {
@@ -902,7 +935,9 @@ void TTaggedFileList::AutoCorrect()
 
 void TTaggedFileList::SaveChanges()
 {
-    refuseWhileLoading("SaveChanges");
+    refuseWhileBusy("SaveChanges");
+    // Files are saved by index: a slot of the signals below must not change the list under it.
+    const QScopedValueRollback saving(m_saving, true);
     m_foldersLeft.clear();
     const int total = Count();
     for (int i = 0; i < total; ++i) {
@@ -920,7 +955,7 @@ void TTaggedFileList::SaveChanges()
 
 void TTaggedFileList::RemoveEmptyFolders()
 {
-    refuseWhileLoading("RemoveEmptyFolders");
+    refuseWhileBusy("RemoveEmptyFolders");
     // Only folders that the last save's moves left, then their parents below BasePath, and each
     // only while it holds nothing at all: folders that were empty before are none of ours.
     const QString base = QDir::cleanPath(m_basePath);

@@ -19,6 +19,7 @@ class TArtistLinkDatabase;
 class TTaggedFileListEvents;
 class TTaggedFileLoad;
 struct TLoadRequest;
+enum class TLoadEnd;
 class ID3v2UserFrameList;
 class TID3v2Picture;
 
@@ -30,10 +31,10 @@ using TOnTaggedFileSelect = std::function<void(int index, bool &selected)>;
 // questions about what several files have in common.
 //
 // Loads run while the caller waits (LoadFromPath) or on a thread of their own (StartLoadFromPath).
-// While a load runs (a waiting one from inside its handlers, a background one until LoadFinished),
-// everything that changes which files are listed, their order or the files on disk throws an
-// Exception naming the operation: the loads, Add, Clear, AutoCorrect, SaveChanges,
-// RemoveEmptyFolders and the sorts. The files listed so far may be read and edited meanwhile.
+// While the list is Busy(), everything that changes which files are listed, their order or the
+// files on disk throws an Exception naming the operation: the loads, Add, Clear, AutoCorrect,
+// SaveChanges, RemoveEmptyFolders and the sorts. The files listed so far may be read and edited
+// meanwhile.
 class TTaggedFileList
 {
 public:
@@ -78,8 +79,20 @@ public:
     // Stops a background load and waits for its threads to drop the files in hand: the files
     // listed so far stay, nothing more joins, and LoadFinished(true) is emitted (the problems met
     // are kept in LoadProblems but not shown). Nothing happens when no background load runs.
+    //
+    // A background load that fails (its thread, or a handler or slot of its that throws) ends
+    // like a finished one, keeping what joined: the message hook shows why and the problems met,
+    // and LoadFailed precedes LoadFinished(false). A waiting load that fails throws instead, after
+    // both signals, and shows nothing: the problems met are in LoadProblems.
     void CancelLoad();
+    // From the start of a load until its LoadFinished.
     bool Loading() const { return m_loadingHere || m_load; }
+    // The list refuses changes (see above) while it loads, while it saves (a slot of the save's
+    // signals runs inside SaveChanges) and while it hands a loaded file to the handlers and slots
+    // of a load (progress, FilesAdded, the questions about artist data), even when one of them
+    // has cancelled the load: the list still holds that file in hand. Such a handler that wants
+    // to open another folder posts the call to the event loop.
+    bool Busy() const { return Loading() || m_handingOver > 0 || m_saving; }
 
     // Signals for views of this list.
     TTaggedFileListEvents *Events() const { return m_events.get(); }
@@ -193,7 +206,7 @@ private:
     void loadOrSeedDatabases();
     // Where loads hand their files to the list.
     class LoadJoin;
-    void refuseWhileLoading(const char *operation) const;
+    void refuseWhileBusy(const char *operation) const;
     TLoadRequest pathRequest(const QString &path) const;
     TLoadRequest maskRequest(const QString &mask) const;
     // Sets BasePath and notes the files listed already, so that none is listed twice.
@@ -201,7 +214,9 @@ private:
     // The waiting and the background form of one load.
     void runLoad(const TLoadRequest &request);
     void startLoad(const TLoadRequest &request);
-    void finishLoad(bool cancelled);
+    // Shows what a background load met and tells the views it ended.
+    void finishLoad(TLoadEnd end, const QString &failure);
+    void announceLoadEnd(TLoadEnd end, const QString &failure) const;
     void showLoadProblems(qsizetype firstNew) const;
     // FilesChanged for each run of consecutive indexes.
     void notifyChanged(const std::vector<int> &indexes) const;
@@ -232,6 +247,9 @@ private:
     std::unique_ptr<TTaggedFileLoad> m_load;
     // A waiting load is running.
     bool m_loadingHere = false;
+    // Receiver calls of a load under way on the stack (see Busy).
+    int m_handingOver = 0;
+    bool m_saving = false;
     // LoadProblems before the running load: the load shows only its own.
     qsizetype m_problemsBeforeLoad = 0;
 };

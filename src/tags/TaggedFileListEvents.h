@@ -28,7 +28,11 @@ signals:
     void FilesReordered();
     // As OnTagLoadProgress: (i, n, found name) before file i of a run of n, (n, n, "") after it.
     void LoadProgress(int current, int max, const QString &fileName);
-    // A load ended: completely, or cancelled with the files handed over until then.
+    // A load stopped on an error before it was done: `message` says why (the message hook has
+    // shown it for a background load; a waiting load throws it). LoadFinished(false) follows.
+    void LoadFailed(const QString &message);
+    // A load ended: completely, failed (after LoadFailed), or cancelled by CancelLoad with the
+    // files handed over until then. Every load ends with it, a waiting one that throws too.
     void LoadFinished(bool cancelled);
     // (i, n, disk name) before file i of n is saved, (n, n, "") after the last.
     void SaveProgress(int current, int max, const QString &fileName);

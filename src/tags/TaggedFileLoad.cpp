@@ -1,6 +1,8 @@
 #include "TaggedFileLoad.h"
 
 #include "TaggedFile.h"
+#include "platform/Exceptions.h"
+#include "platform/MessageHooks.h"
 #include "support/FileFinder.h"
 #include "support/InOrderWorkers.h"
 #include "support/SymbolicLink.h"
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <new>
 
 namespace {
 
@@ -134,6 +137,24 @@ bool RunLoad(const TLoadRequest &request, TLoadReceiver &receiver, std::stop_tok
     return true;
 }
 
+QString LoadFailureMessage(std::exception_ptr error)
+{
+    // Made before memory runs out: copying it allocates nothing.
+    static const QString outOfMemory = QStringLiteral("The folder load stopped because memory ran out.");
+    const QString stopped = QStringLiteral("The folder load stopped: ");
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc &) {
+        return outOfMemory;
+    } catch (const Exception &exception) {
+        return stopped + exception.message();
+    } catch (const std::exception &exception) {
+        return stopped + QString::fromLocal8Bit(exception.what());
+    } catch (...) {
+        return stopped + QStringLiteral("an unknown error occurred.");
+    }
+}
+
 // --- TTaggedFileLoad -----------------------------------------------------------------------------
 
 // The way from the loading thread to the owning thread, shared with the wake-up calls posted to
@@ -145,20 +166,20 @@ class TLoadDelivery : public std::enable_shared_from_this<TLoadDelivery>
 public:
     using Call = std::function<void(TLoadReceiver &)>;
 
-    TLoadDelivery(TLoadReceiver &receiver, QObject *context, std::function<void(bool)> finished)
+    TLoadDelivery(TLoadReceiver &receiver, QObject *context, TTaggedFileLoad::Finished finished)
         : m_receiver(receiver)
         , m_context(context)
         , m_finished(std::move(finished))
     { }
 
-    const std::function<void(bool)> &finished() const { return m_finished; }
+    const TTaggedFileLoad::Finished &finished() const { return m_finished; }
 
-    // Drops the calls still queued and any that come later.
-    void close()
+    // Drops the calls still queued and any that come later; false when it was closed already.
+    bool close()
     {
         const std::lock_guard lock(m_mutex);
-        m_open = false;
         m_queue.clear();
+        return std::exchange(m_open, false);
     }
 
     // On the loading thread.
@@ -200,15 +221,36 @@ private:
                 next = std::move(m_queue.front());
                 m_queue.pop_front();
             }
-            next(m_receiver);
+            try {
+                next(m_receiver);
+            } catch (...) {
+                fail(std::current_exception());
+                return;
+            }
         }
         // More is queued: the owner's other events come first.
         wakeOwner();
     }
 
+    // A receiver call threw: the event loop must not see it, and the load ends with it. A call
+    // that cancelled the load before it threw has been told of the end already.
+    void fail(std::exception_ptr error)
+    {
+        const QString message = LoadFailureMessage(error);
+        if (!close()) {
+            MessageHooks::showError(message);
+            return;
+        }
+        try {
+            m_finished(TLoadEnd::Failed, message);
+        } catch (...) {
+            MessageHooks::showError(LoadFailureMessage(std::current_exception()));
+        }
+    }
+
     TLoadReceiver &m_receiver;
     QObject *const m_context;
-    const std::function<void(bool)> m_finished;
+    const TTaggedFileLoad::Finished m_finished;
     std::mutex m_mutex;
     bool m_open = true;
     std::deque<Call> m_queue;
@@ -241,10 +283,11 @@ public:
     {
         m_delivery->post([total](TLoadReceiver &receiver) { receiver.RunDone(total); });
     }
-    void Finished(bool complete)
+    void Finished(TLoadEnd end, const QString &failure)
     {
         // A copy of `finished`: it may end the job, and with it the job's own copy.
-        m_delivery->post([finished = m_delivery->finished(), complete](TLoadReceiver &) { finished(!complete); });
+        m_delivery->post(
+            [finished = m_delivery->finished(), end, failure](TLoadReceiver &) { finished(end, failure); });
     }
 
 private:
@@ -253,19 +296,17 @@ private:
 
 } // namespace
 
-TTaggedFileLoad::TTaggedFileLoad(
-    TLoadRequest request, TLoadReceiver &receiver, QObject *context, std::function<void(bool stopped)> finished)
+TTaggedFileLoad::TTaggedFileLoad(Work work, TLoadReceiver &receiver, QObject *context, Finished finished)
     : m_delivery(std::make_shared<TLoadDelivery>(receiver, context, std::move(finished)))
 {
-    m_thread = std::jthread([request = std::move(request), delivery = m_delivery](std::stop_token stop) {
+    m_thread = std::jthread([work = std::move(work), delivery = m_delivery](std::stop_token stop) {
         PostingReceiver posting(delivery);
-        bool complete = false;
+        // The failure is the owner's to show: this thread has no one to tell.
         try {
-            complete = RunLoad(request, posting, stop);
-        } catch (const std::exception &error) {
-            qWarning("Orlenta: the folder load stopped: %s", error.what());
+            posting.Finished(work(posting, stop) ? TLoadEnd::Complete : TLoadEnd::Stopped, QString());
+        } catch (...) {
+            posting.Finished(TLoadEnd::Failed, LoadFailureMessage(std::current_exception()));
         }
-        posting.Finished(complete);
     });
 }
 

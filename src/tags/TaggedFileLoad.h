@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,17 +67,39 @@ public:
 // handed over. True when everything was handed over.
 bool RunLoad(const TLoadRequest &request, TLoadReceiver &receiver, std::stop_token stop = {});
 
-// A load on a thread of its own. Every receiver call, and `finished(stopped)` after the last of
-// them, is made on the thread of `context`, through its event loop, in order and one at a time: a
-// receiver call that runs a nested event loop (a question to the user) holds the next ones back
-// until it returns. Once Cancel() has returned, or the job is gone, nothing more reaches the
-// receiver or `finished`, so they must only outlive the job (or `context`, which drops its posted
-// calls when it goes).
+// How a load ended.
+enum class TLoadEnd {
+    // Everything was handed over.
+    Complete,
+    // A stop ended it early.
+    Stopped,
+    // It threw, on its own thread or in a receiver call.
+    Failed,
+};
+
+// What the user is told when a load stopped on `error`; running out of memory says so.
+QString LoadFailureMessage(std::exception_ptr error);
+
+// A load on a thread of its own. Every receiver call, and `finished` after the last of them, is
+// made on the thread of `context`, through its event loop, in order and one at a time: a receiver
+// call that runs a nested event loop (a question to the user) holds the next ones back until it
+// returns. Once Cancel() has returned, or the job is gone, nothing more reaches the receiver or
+// `finished`, so they must only outlive the job (or `context`, which drops its posted calls when
+// it goes).
+//
+// Nothing thrown leaves through the event loop. When the work throws, `finished(Failed, message)`
+// comes after what was handed over until then. When a receiver call throws, nothing more is
+// handed over and `finished(Failed, message)` is called at once; if that call had cancelled the
+// job first, `finished` is no longer due and the message hook shows the message instead.
 class TTaggedFileLoad
 {
 public:
-    TTaggedFileLoad(
-        TLoadRequest request, TLoadReceiver &receiver, QObject *context, std::function<void(bool stopped)> finished);
+    // Runs on the job's thread: hands what it loads to `receiver`; false when a stop ended it.
+    using Work = std::function<bool(TLoadReceiver &receiver, std::stop_token stop)>;
+    // `failure` is the message of a failed load, empty otherwise.
+    using Finished = std::function<void(TLoadEnd end, const QString &failure)>;
+
+    TTaggedFileLoad(Work work, TLoadReceiver &receiver, QObject *context, Finished finished);
     // Cancels and waits.
     ~TTaggedFileLoad();
     TTaggedFileLoad(const TTaggedFileLoad &) = delete;

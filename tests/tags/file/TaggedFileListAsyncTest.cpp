@@ -337,4 +337,290 @@ TEST_F(TaggedFileListAsyncTest, SignalsTellAViewWhatChanged)
     EXPECT_EQ(taken(cleared).size(), 2); // the load's and this one
 }
 
+// A handler may cancel the load it is called from, but the delivery it runs in still holds the
+// file in hand: what would change the list (emptying it, a new load) is refused until the
+// delivery has returned, so nothing is freed under it and no file of the cancelled load joins the
+// next one.
+TEST_F(TaggedFileListAsyncTest, ChangesFromInsideADeliveryAreRefusedEvenAfterACancel)
+{
+    for (int i = 0; i < 10; ++i) {
+        const QByteArray artist = "Artist " + QByteArray::number(i);
+        make(QStringLiteral("a/%1.mp3").arg(i, 2, 10, QLatin1Char('0')),
+            id3v23Tag({{"TPE1", artist}, {"WOAR", "http://x.example/" + artist}}) + mpegFrames());
+    }
+    for (const char *name : {"b/x.mp3", "b/y.mp3"})
+        make(QString::fromLatin1(name));
+    const QString a = m_dir.filePath(QStringLiteral("a"));
+    const QString b = m_dir.filePath(QStringLiteral("b"));
+    auto tryChange = [&](const std::function<void()> &change) {
+        try {
+            change();
+            return false;
+        } catch (const Exception &) {
+            return true;
+        }
+    };
+    struct Case
+    {
+        const char *name;
+        // Installs the handler that cancels and changes the list; returns its connection, if any.
+        std::function<QMetaObject::Connection(bool &refused)> arm;
+        int kept;
+    };
+    const Case cases[] = {
+        {"a view empties the list as the sixth file is added",
+            [&](bool &refused) {
+                return QObject::connect(m_list.Events(), &TTaggedFileListEvents::FilesAdded, [&](int, int last) {
+                    if (last == 5) {
+                        m_list.CancelLoad();
+                        refused = tryChange([&] { m_list.Clear(); });
+                    }
+                });
+            },
+            6},
+        {"the progress handler opens another folder before the fourth file",
+            [&](bool &refused) {
+                m_list.OnTagLoadProgress = [&](int current, int, const QString &) {
+                    if (current == 3) {
+                        m_list.CancelLoad();
+                        refused = tryChange([&] { m_list.StartLoadFromPath(b); });
+                    }
+                };
+                return QMetaObject::Connection();
+            },
+            3},
+        {"a view opens another folder on the progress signal",
+            [&](bool &refused) {
+                return QObject::connect(m_list.Events(), &TTaggedFileListEvents::LoadProgress, [&](int current) {
+                    if (current == 3) {
+                        m_list.CancelLoad();
+                        refused = tryChange([&] { m_list.StartLoadFromPath(b); });
+                    }
+                });
+            },
+            3},
+        {"the user cancels and empties the list while asked about the sixth file",
+            [&](bool &refused) {
+                m_list.OnUnknownArtistURLDetected
+                    = [&](const QString &, const QString &, const QString &artist, bool &) {
+                          if (artist == QStringLiteral("Artist 5")) {
+                              m_list.CancelLoad();
+                              refused = tryChange([&] { m_list.Clear(); });
+                          }
+                      };
+                return QMetaObject::Connection();
+            },
+            6},
+    };
+    QStringList full;
+    for (int i = 0; i < 10; ++i)
+        full << QStringLiteral("a/%1.mp3").arg(i, 2, 10, QLatin1Char('0'));
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        bool refused = false;
+        const QMetaObject::Connection connection = test.arm(refused);
+        m_list.StartLoadFromPath(a);
+        waitForLoad(m_list);
+        QCoreApplication::processEvents();
+        QObject::disconnect(connection);
+        m_list.OnTagLoadProgress = nullptr;
+        m_list.OnUnknownArtistURLDetected = nullptr;
+
+        EXPECT_TRUE(refused);
+        EXPECT_FALSE(m_list.Loading());
+        EXPECT_EQ(names(), full.mid(0, test.kept));
+        // Once the delivery has returned, the list takes the next load.
+        m_list.StartLoadFromPath(b);
+        waitForLoad(m_list);
+        EXPECT_EQ(names(), QStringList({"b/x.mp3", "b/y.mp3"}));
+    }
+}
+
+// A save runs through the listed files by index: a slot of its signals that would empty, sort or
+// reload the list is refused, and the save goes on over the same files.
+TEST_F(TaggedFileListAsyncTest, ASaveRefusesChangesToTheListFromItsSignals)
+{
+    for (const char *name : {"c.mp3", "a.mp3", "b.mp3", "d.mp3"})
+        make(QString::fromLatin1(name));
+    m_list.LoadFromPath(m_dir.path());
+    const QStringList listed = names();
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"Clear", [&] { m_list.Clear(); }},
+        {"Sort", [&] { m_list.SortFilename(); }},
+        {"Add", [&] { m_list.Add(); }},
+        {"AutoCorrect", [&] { m_list.AutoCorrect(); }},
+        {"StartLoadFromPath", [&] { m_list.StartLoadFromPath(m_dir.path()); }},
+        {"SaveChanges", [&] { m_list.SaveChanges(); }},
+    };
+    for (const auto &[operation, change] : changes) {
+        SCOPED_TRACE(operation);
+        for (int i = 0; i < m_list.Count(); ++i)
+            m_list.Item(i).TagID3v1().SetTitle(QStringLiteral("Saved ") + QLatin1StringView(operation));
+        QString refusal;
+        const QMetaObject::Connection connection = QObject::connect(
+            m_list.Events(), &TTaggedFileListEvents::SaveProgress, [&](int current, int, const QString &) {
+                if (current != 1)
+                    return;
+                try {
+                    change();
+                } catch (const Exception &error) {
+                    refusal = error.message();
+                }
+            });
+        QSignalSpy saved(m_list.Events(), &TTaggedFileListEvents::FileSaved);
+        m_list.SaveChanges();
+        QObject::disconnect(connection);
+
+        EXPECT_EQ(refusal,
+            QStringLiteral("TTaggedFileList.%1: not possible while the files are being saved.")
+                .arg(QLatin1StringView(operation)));
+        EXPECT_EQ(names(), listed);
+        ASSERT_EQ(saved.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(saved[i].at(0).toInt(), i);
+            EXPECT_TRUE(saved[i].at(1).toBool()) << i;
+            EXPECT_FALSE(m_list.Item(i).TagOrFileChanged()) << i;
+        }
+    }
+    m_list.Clear();
+    EXPECT_EQ(m_list.Count(), 0);
+}
+
+// A second name of a listed file that is a link marks the listed entry as reached through a link,
+// and the views hear of it; a waiting load that a handler ends with an exception still ends with
+// LoadFinished, as every load does.
+TEST_F(TaggedFileListAsyncTest, WaitingLoadTellsOfLinkedNamesAndOfItsEnd)
+{
+    make(QStringLiteral("a.mp3"));
+    ASSERT_EQ(::symlink("a.mp3", QFile::encodeName(m_dir.filePath(QStringLiteral("b.mp3")))), 0);
+    QSignalSpy changed(m_list.Events(), &TTaggedFileListEvents::FilesChanged);
+    QSignalSpy failed(m_list.Events(), &TTaggedFileListEvents::LoadFailed);
+    QSignalSpy finished(m_list.Events(), &TTaggedFileListEvents::LoadFinished);
+
+    m_list.LoadFromPath(m_dir.path());
+    ASSERT_EQ(names(), QStringList({"a.mp3"}));
+    EXPECT_TRUE(m_list.Item(0).ReachedThroughLink());
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0], QVariantList({0, 0}));
+    EXPECT_EQ(finished.size(), 1);
+
+    finished.clear();
+    m_list.OnTagLoadProgress = [](int current, int, const QString &) {
+        if (current == 1)
+            throw Exception(QStringLiteral("no more"));
+    };
+    EXPECT_THROW(m_list.LoadFromPath(m_dir.path()), Exception);
+    m_list.OnTagLoadProgress = nullptr;
+    EXPECT_FALSE(m_list.Loading());
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_FALSE(finished[0].at(0).toBool());
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed[0].at(0).toString(), QStringLiteral("The folder load stopped: no more"));
+}
+
+// A handler or slot that throws during a background load (a refused change, a question hook that
+// gives up, memory running out) ends the load as failed, on the list's thread and never through
+// the event loop: the files joined so far stay, the message hook shows why and the problems met,
+// and the list takes the next load.
+TEST_F(TaggedFileListAsyncTest, AFailingHandlerEndsTheBackgroundLoadAsFailed)
+{
+    const QByteArray dir = QFile::encodeName(m_dir.path());
+    const TestSupport::NativeTreeRemover removeAll {dir};
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray artist = "Artist " + QByteArray::number(i);
+        make(QStringLiteral("%1.mp3").arg(i),
+            id3v23Tag({{"TPE1", artist}, {"WOAR", "http://x.example/" + artist}}) + mpegFrames());
+    }
+    TestSupport::writeNativeFile(dir + "/caf\xE9.mp3", mpegFrames());
+    QStringList shown;
+    MessageHooks::TScopedHooks capture({[&](MessageHooks::TMessageKind kind, const QString &text) {
+        shown << (kind == MessageHooks::TMessageKind::Error ? QStringLiteral("error ") : QStringLiteral("other "))
+                + text.section(u'\n', 0, 0);
+    }});
+    struct Case
+    {
+        const char *name;
+        std::function<QMetaObject::Connection()> arm;
+        QString message;
+    };
+    auto onThirdAdded = [&](const std::function<void()> &fail) {
+        return QObject::connect(m_list.Events(), &TTaggedFileListEvents::FilesAdded, [fail](int, int last) {
+            if (last == 2)
+                fail();
+        });
+    };
+    const Case cases[] = {
+        {"a view calls a refused operation", [&] { return onThirdAdded([&] { m_list.SortFilename(); }); },
+            "The folder load stopped: TTaggedFileList.Sort: not possible while a folder is loading."},
+        {"memory runs out in a view", [&] { return onThirdAdded([] { throw std::bad_alloc(); }); },
+            "The folder load stopped because memory ran out."},
+        {"the question hook gives up",
+            [&] {
+                m_list.OnUnknownArtistURLDetected
+                    = [](const QString &, const QString &, const QString &artist, bool &) {
+                          if (artist == QStringLiteral("Artist 2"))
+                              throw Exception(QStringLiteral("no one to ask"));
+                      };
+                return QMetaObject::Connection();
+            },
+            "The folder load stopped: no one to ask"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        shown.clear();
+        const QMetaObject::Connection connection = test.arm();
+        QSignalSpy failed(m_list.Events(), &TTaggedFileListEvents::LoadFailed);
+        QSignalSpy finished(m_list.Events(), &TTaggedFileListEvents::LoadFinished);
+        m_list.StartLoadFromPath(m_dir.path());
+        waitForLoad(m_list);
+        QCoreApplication::processEvents();
+        QObject::disconnect(connection);
+        m_list.OnUnknownArtistURLDetected = nullptr;
+
+        EXPECT_EQ(names(), QStringList({"0.mp3", "1.mp3", "2.mp3"}));
+        EXPECT_FALSE(m_list.Busy());
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_EQ(failed[0].at(0).toString(), test.message);
+        ASSERT_EQ(finished.size(), 1);
+        EXPECT_FALSE(finished[0].at(0).toBool());
+        EXPECT_EQ(shown, QStringList({"error " + test.message, "other Some folders or files were left out:"}));
+    }
+    m_list.StartLoadFromPath(m_dir.path());
+    waitForLoad(m_list);
+    EXPECT_EQ(m_list.Count(), 6);
+}
+
+// A load whose work fails on its own thread reaches the owner as failed (not as stopped), with the
+// reason, after what it handed over before.
+TEST_F(TaggedFileListAsyncTest, AFailureOnTheLoadingThreadReachesTheOwner)
+{
+    const std::pair<std::function<void()>, QString> failures[] = {
+        {[] { throw std::runtime_error("the disk went away"); }, "The folder load stopped: the disk went away"},
+        {[] { throw std::bad_alloc(); }, "The folder load stopped because memory ran out."},
+    };
+    for (const auto &[fail, message] : failures) {
+        SCOPED_TRACE(message.toStdString());
+        RecordingReceiver receiver;
+        QObject context;
+        QEventLoop loop;
+        QStringList ends;
+        TTaggedFileLoad load(
+            [fail](TLoadReceiver &posting, std::stop_token) -> bool {
+                posting.SearchProblems({QStringLiteral("x: gone")});
+                posting.RunDone(0);
+                fail();
+                return true;
+            },
+            receiver, &context,
+            [&](TLoadEnd end, const QString &failure) {
+                ends << QStringLiteral("%1 %2").arg(int(end)).arg(failure);
+                loop.quit();
+            });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_EQ(receiver.calls, QStringList({"problems x: gone", "done 0"}));
+        EXPECT_EQ(ends, QStringList({QStringLiteral("%1 %2").arg(int(TLoadEnd::Failed)).arg(message)}));
+    }
+}
+
 } // namespace
