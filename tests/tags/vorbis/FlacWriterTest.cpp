@@ -25,36 +25,6 @@ namespace {
 // Two frames' worth of bytes behind a frame sync code; the writer only copies them.
 const QByteArray Audio = QByteArray("\xFF\xF8\x69\x08", 4) + QByteArray(300, 'a') + QByteArray("\xFF\xF8\x69\x08z", 5);
 
-// A FLAC file's blocks as this test reads them: type, last flag and body, then the audio.
-struct Walk
-{
-    QByteArray prefix; // up to and including "fLaC"
-    QList<int> types;
-    QList<bool> lastFlags;
-    QList<QByteArray> bodies;
-    QByteArray audio;
-
-    QByteArray body(int type) const { return bodies.value(types.indexOf(type)); }
-};
-
-Walk walk(const QByteArray &file)
-{
-    Walk result;
-    qsizetype at = file.indexOf("fLaC") + 4;
-    result.prefix = file.left(at);
-    bool last = false;
-    while (!last && at + 4 <= file.size()) {
-        last = quint8(file[at]) & 0x80;
-        const qsizetype length = quint8(file[at + 1]) << 16 | quint8(file[at + 2]) << 8 | quint8(file[at + 3]);
-        result.types.append(quint8(file[at]) & 0x7F);
-        result.lastFlags.append(last);
-        result.bodies.append(file.mid(at + 4, length));
-        at += 4 + length;
-    }
-    result.audio = file.mid(at);
-    return result;
-}
-
 QList<bool> onlyLastIsLast(qsizetype count)
 {
     QList<bool> flags(count, false);
@@ -101,7 +71,7 @@ TEST_F(FlacWrite, CommentsTheUserDidNotChangeGoBackByteForByte)
     EXPECT_FALSE(tag.Changed());
 
     // A changed name keeps the place and spelling of its first comment; the rest stays as it was.
-    const auto body = TVorbisCommentBody::parse(walk(readFile(path)).body(4));
+    const auto body = TVorbisCommentBody::parse(walkFlac(readFile(path)).body(4));
     ASSERT_TRUE(body);
     EXPECT_EQ(body->vendor, "vendor \xC3\xA9");
     EXPECT_EQ(body->comments,
@@ -154,7 +124,7 @@ TEST_F(FlacWrite, InPlaceWhenTheBlockAndItsPaddingHoldTheComments)
         ASSERT_TRUE(tag.SaveToFile(path)) << tag.LastError().toStdString();
 
         const QByteArray saved = readFile(path);
-        const Walk blocks = walk(saved);
+        const FlacWalk blocks = walkFlac(saved);
         EXPECT_EQ(blocks.types, c.types) << c.growth;
         EXPECT_EQ(blocks.lastFlags, onlyLastIsLast(c.types.size())) << c.growth;
         EXPECT_EQ(blocks.body(0), streamInfo(5)) << c.growth;
@@ -190,7 +160,7 @@ TEST_F(FlacWrite, RewriteKeepsEveryOtherBlockAndTheTagInFront)
     ASSERT_TRUE(tag.SaveToFile(path)) << tag.LastError().toStdString();
 
     // The comments with fresh padding after them; old padding elsewhere goes.
-    const Walk blocks = walk(readFile(path));
+    const FlacWalk blocks = walkFlac(readFile(path));
     EXPECT_EQ(blocks.prefix, id3 + "fLaC");
     EXPECT_EQ(blocks.types, QList<int>({0, 3, 4, 1, 5, 2, 6}));
     EXPECT_EQ(blocks.lastFlags, onlyLastIsLast(7));
@@ -217,7 +187,7 @@ TEST_F(FlacWrite, FileWithoutCommentsGetsABlockAfterStreamInfo)
         tag.SetTitle("New");
         ASSERT_TRUE(tag.SaveToFile(path)) << tag.LastError().toStdString();
         const QByteArray saved = readFile(path);
-        const Walk blocks = walk(saved);
+        const FlacWalk blocks = walkFlac(saved);
         EXPECT_EQ(blocks.types, QList<int>({0, 4, 1}));
         EXPECT_EQ(blocks.lastFlags, onlyLastIsLast(3));
         EXPECT_EQ(blocks.body(0), streamInfo(5));
@@ -268,8 +238,8 @@ TEST(FlacWriteStream, AStreamInMemoryIsRewrittenInItsBuffer)
     ASSERT_TRUE(tag.LoadFromStream(buffer));
     tag.SetTitle("longer title");
     ASSERT_TRUE(tag.SaveToStream(buffer)) << tag.LastError().toStdString();
-    EXPECT_EQ(walk(bytes).types, QList<int>({0, 4, 1}));
-    EXPECT_EQ(walk(bytes).audio, Audio);
+    EXPECT_EQ(walkFlac(bytes).types, QList<int>({0, 4, 1}));
+    EXPECT_EQ(walkFlac(bytes).audio, Audio);
 }
 
 // A file whose growing save means a rewrite of all its audio.
@@ -344,7 +314,7 @@ TEST_F(FlacWrite, KilledDuringARewrite)
         ::waitpid(child, &status, 0);
         const QByteArray now = readFile(path);
         const bool isOld = now == original;
-        const Walk blocks = walk(now);
+        const FlacWalk blocks = walkFlac(now);
         const bool isNew
             = blocks.audio == original.mid(original.size() - (64 << 20) - 2) && blocks.types == QList<int>({0, 4, 1});
         EXPECT_TRUE(isOld || isNew) << "after " << delayMs << " ms";
