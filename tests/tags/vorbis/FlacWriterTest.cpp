@@ -92,6 +92,12 @@ TEST_F(FlacWrite, CommentsTheUserDidNotChangeGoBackByteForByte)
     EXPECT_FALSE(again.SaveToFile(path));
     EXPECT_TRUE(again.LastError().contains("not a valid Vorbis comment name")) << again.LastError().toStdString();
     EXPECT_EQ(readFile(path), saved);
+    // So is a block larger than its 24-bit length can say.
+    again.UpdateStringTag(QStringLiteral("TÍTLE"), "");
+    again.UpdateStringTag("HUGE", QString(1 << 24, u'x'));
+    EXPECT_FALSE(again.SaveToFile(path));
+    EXPECT_TRUE(again.LastError().contains("less than 16 MiB")) << again.LastError().toStdString();
+    EXPECT_EQ(readFile(path), saved);
 }
 
 TEST_F(FlacWrite, InPlaceWhenTheBlockAndItsPaddingHoldTheComments)
