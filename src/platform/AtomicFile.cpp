@@ -3,14 +3,18 @@
 #include "FileOperations.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace AtomicFile {
@@ -49,6 +53,8 @@ int resolveLinks(QByteArray &path)
     }
     return ELOOP;
 }
+
+constexpr qint64 CopyChunk = 1 << 20;
 
 int writeAll(int fd, QByteArrayView data)
 {
@@ -180,6 +186,123 @@ bool write(const QString &path, QByteArrayView data, QString *error)
         return fail(error, result, path);
     if (const int result = replacement.commit(target))
         return fail(error, result, path);
+    return true;
+}
+
+StreamedReplacement::StreamedReplacement(const QString &target)
+    : m_shownTarget(target)
+{ }
+
+StreamedReplacement::~StreamedReplacement()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_tempName.isEmpty())
+        ::unlink(m_tempName.constData());
+}
+
+bool StreamedReplacement::fail(const QString &reason)
+{
+    m_error = reason;
+    return false;
+}
+
+bool StreamedReplacement::failWithErrno()
+{
+    return fail(QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+bool StreamedReplacement::open()
+{
+    const QString canonical = QFileInfo(m_shownTarget).canonicalFilePath();
+    if (canonical.isEmpty())
+        return fail(QStringLiteral("the file no longer exists"));
+    m_target = QFile::encodeName(canonical);
+    struct stat status
+    {
+    };
+    if (::stat(m_target.constData(), &status) != 0)
+        return failWithErrno();
+    const mode_t mode = status.st_mode & 07777;
+    auto cannotCreate = [this] {
+        return fail(QStringLiteral("cannot create a temporary file in its folder: ")
+            + QString::fromLocal8Bit(std::strerror(errno)));
+    };
+#ifdef O_TMPFILE
+    m_fd = ::open(folderOf(m_target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (m_fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return cannotCreate();
+#endif
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        const QByteArray name = temporaryName(m_target);
+        m_fd = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+        if (m_fd >= 0)
+            m_tempName = name;
+        else if (errno != EEXIST)
+            return cannotCreate();
+    }
+    if (m_fd < 0)
+        return cannotCreate();
+    // Only root may give the file away: otherwise it belongs to whoever saves it, as with any editor.
+    [[maybe_unused]] const bool owned = ::fchown(m_fd, status.st_uid, status.st_gid) == 0;
+    // After fchown, which may clear the set-user-ID and set-group-ID bits.
+    if (::fchmod(m_fd, mode) != 0)
+        return failWithErrno();
+    return true;
+}
+
+bool StreamedReplacement::append(QByteArrayView bytes)
+{
+    if (const int result = writeAll(m_fd, bytes)) {
+        errno = result;
+        return failWithErrno();
+    }
+    return true;
+}
+
+bool StreamedReplacement::copy(QIODevice &source, qint64 from, qint64 length)
+{
+    if (!source.seek(from))
+        return fail(source.errorString());
+    while (length > 0) {
+        const QByteArray chunk = source.read(std::min(length, CopyChunk));
+        if (chunk.isEmpty())
+            return fail(source.atEnd() ? QStringLiteral("the file ended early") : source.errorString());
+        if (!append(chunk))
+            return false;
+        length -= chunk.size();
+    }
+    return true;
+}
+
+bool StreamedReplacement::commit()
+{
+    if (::fdatasync(m_fd) != 0)
+        return failWithErrno();
+    if (m_tempName.isEmpty()) {
+        // A file without a name gets one only for the moment of the rename.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+        for (int attempt = 0; attempt < 100 && m_tempName.isEmpty(); ++attempt) {
+            const QByteArray name = temporaryName(m_target);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+                m_tempName = name;
+            else if (errno != EEXIST)
+                return failWithErrno();
+        }
+        if (m_tempName.isEmpty())
+            return failWithErrno();
+    }
+    if (::close(std::exchange(m_fd, -1)) != 0)
+        return failWithErrno();
+    if (::rename(m_tempName.constData(), m_target.constData()) != 0)
+        return failWithErrno();
+    m_tempName.clear();
+    // The rename itself becomes durable with the folder.
+    const int folder = ::open(folderOf(m_target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
     return true;
 }
 

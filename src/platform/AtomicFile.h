@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+class QIODevice;
+
 // Replacing a small file as a whole, so that readers and crashes see either the old content or the
 // new, never a part of it.
 namespace AtomicFile {
@@ -22,5 +24,39 @@ bool write(const QString &path, QByteArrayView data, QString *error = nullptr);
 // A hidden name beside `target` (a native path) for the file that is to replace it, random each
 // time, that stays within the file system's limit on name length however long the target's name.
 QByteArray temporaryName(const QByteArray &target);
+
+// A file too large to be held in memory, replaced piece by piece: the new content goes into a
+// file in the target's folder (without a name where the file system allows, so a crash leaves
+// nothing behind) that takes the target's place only when it is complete and on disk. It keeps the
+// target's permission bits and, where allowed, its owner; a link is followed and stays a link.
+// Dropped without commit(), it leaves the target as it was.
+class StreamedReplacement
+{
+public:
+    explicit StreamedReplacement(const QString &target);
+    ~StreamedReplacement();
+    StreamedReplacement(const StreamedReplacement &) = delete;
+    StreamedReplacement &operator=(const StreamedReplacement &) = delete;
+
+    // Each step returns false, with error() saying why, when it fails.
+    bool open();
+    bool append(QByteArrayView bytes);
+    // Copies `length` bytes of `source` from offset `from`.
+    bool copy(QIODevice &source, qint64 from, qint64 length);
+    // Makes the content durable and puts it in the target's place.
+    bool commit();
+
+    const QString &error() const { return m_error; }
+
+private:
+    bool fail(const QString &reason);
+    bool failWithErrno();
+
+    QString m_shownTarget;
+    QByteArray m_target;
+    QByteArray m_tempName;
+    QString m_error;
+    int m_fd = -1;
+};
 
 } // namespace AtomicFile

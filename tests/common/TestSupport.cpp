@@ -80,4 +80,11 @@ CliRun runCli(const QStringList &arguments)
         QString::fromUtf8(process.readAllStandardError())};
 }
 
+QStringList temporaryLeftovers(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    names.removeIf([](const QString &name) { return !name.contains(QStringLiteral(".tmp")); });
+    return names;
+}
+
 } // namespace TestSupport

@@ -7,6 +7,9 @@
 
 #include <optional>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 // Helpers shared by the test programs.
 namespace TestSupport {
 
@@ -40,5 +43,21 @@ struct CliRun
     QString err;
 };
 CliRun runCli(const QStringList &arguments);
+
+// Runs `body` in a forked child (for limits and identities the test itself must not take on) and
+// returns its exit status, or minus the signal that ended it.
+template <typename Body>
+int inChild(Body body)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(body());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// The temporary files (".tmp" in the name) that a save left in `folder`.
+QStringList temporaryLeftovers(const QString &folder);
 
 } // namespace TestSupport

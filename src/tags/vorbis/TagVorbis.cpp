@@ -1,19 +1,19 @@
 #include "TagVorbis.h"
 
-#include "platform/MessageHooks.h"
+#include "FlacWriter.h"
+#include "VorbisCommentBody.h"
+
 #include "platform/NameValueList.h"
 #include "tags/DisplayTables.h"
 #include "tags/Genres.h"
 #include "tags/NumberText.h"
 #include "tags/id3v2/ID3v2Header.h"
 
-#include <QHash>
 #include <QIODevice>
 
 #include <deque>
 #include <optional>
 #include <utility>
-#include <vector>
 
 const std::array<TVorbisTagInfo, 15> VorbisTagInfos = {{
     {"Title", "Track/Work name"},
@@ -160,16 +160,6 @@ std::optional<QByteArrayView> vorbisHeaderBody(QByteArrayView packet, char type)
 QString fieldValue(const QStringList &lines, const char *name)
 {
     return NameValueList::value(lines, QString::fromLatin1(name));
-}
-
-// Upper-cases the ASCII letters only, as field names are ASCII by definition.
-QByteArray asciiUpper(QByteArrayView bytes)
-{
-    QByteArray upper(bytes.data(), bytes.size());
-    for (char &c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return upper;
 }
 
 // Whether `bytes` begin what may follow an ID3v2 tag in a FLAC file: the stream or another tag.
@@ -365,71 +355,12 @@ int TTagVorbis::UpdateStringTag(const QString &tag, const QString &value)
 
 bool TTagVorbis::ReadCommentBlock(QByteArrayView block)
 {
-    qsizetype at = 0;
-    auto take = [&](qsizetype count) -> std::optional<QByteArrayView> {
-        if (count < 0 || count > block.size() - at)
-            return std::nullopt;
-        const QByteArrayView part = block.sliced(at, count);
-        at += count;
-        return part;
-    };
-    auto takeLength = [&]() -> std::optional<qsizetype> {
-        const auto bytes = take(4);
-        if (!bytes)
-            return std::nullopt;
-        return qsizetype(le32(*bytes, 0));
-    };
-
-    const auto vendorLength = takeLength();
-    const auto vendor = vendorLength ? take(*vendorLength) : std::nullopt;
-    const auto count = vendor ? takeLength() : std::nullopt;
-    // Every comment takes at least its 4-byte length, so a count the block cannot hold is false.
-    if (!count || *count > (block.size() - at) / 4)
+    // Ogg adds a framing byte after the comments; it carries nothing, so it is not required.
+    const auto body = TVorbisCommentBody::parse(block);
+    if (!body)
         return false;
-    std::vector<QByteArrayView> comments;
-    comments.reserve(size_t(*count));
-    for (qsizetype i = 0; i < *count; ++i) {
-        const auto length = takeLength();
-        const auto comment = length ? take(*length) : std::nullopt;
-        if (!comment)
-            return false;
-        comments.push_back(*comment);
-    }
-    // Ogg adds a framing byte here; it carries nothing, so it is not required.
-
-    // Names ignore case; a repeated name replaces the earlier value in its place and an empty
-    // value removes the field. Kept in a hash so that many comments stay cheap.
-    struct Field
-    {
-        QString name;
-        QString value;
-    };
-    std::vector<Field> fields;
-    QHash<QString, size_t> byName;
-    for (const QByteArrayView comment : comments) {
-        const qsizetype split = comment.indexOf('=');
-        if (split <= 0)
-            continue; // not NAME=value
-        const QString name = QString::fromUtf8(asciiUpper(comment.first(split)));
-        const QString value = QString::fromUtf8(comment.sliced(split + 1));
-        const QString key = name.toCaseFolded();
-        const auto found = byName.constFind(key);
-        if (found != byName.cend()) {
-            fields[*found].value = value;
-            if (value.isEmpty())
-                byName.erase(found);
-        } else if (!value.isEmpty()) {
-            byName.insert(key, fields.size());
-            fields.push_back({name, value});
-        }
-    }
-
-    m_vendor = QString::fromUtf8(*vendor);
-    m_stringTags.clear();
-    m_stringTags.reserve(qsizetype(fields.size()));
-    for (const Field &field : fields)
-        if (!field.value.isEmpty())
-            m_stringTags.append(field.name + u'=' + field.value);
+    m_vendor = QString::fromUtf8(body->vendor);
+    m_stringTags = body->lines();
     return true;
 }
 
@@ -506,40 +437,64 @@ bool TTagVorbis::loadFlac(QIODevice &stream)
     return result;
 }
 
+std::optional<qint64> TTagVorbis::StreamStart(QIODevice &stream)
+{
+    if (!stream.seek(0))
+        return std::nullopt;
+    // A FLAC file may begin with ID3v2 tags; the "fLaC" stream follows them.
+    qint64 start = 0;
+    std::optional<QByteArray> head = readExactly(stream, 10);
+    while (head) {
+        const auto tagSize = ID3v2Header::extentToSkip(*head, stream.size() - start, [&stream, start](qint64 end) {
+            return seekWithin(stream, start + end) && startsFlacOrTag(stream.read(ID3v2Header::Size));
+        });
+        if (!tagSize || !seekWithin(stream, start + *tagSize))
+            break;
+        start += *tagSize;
+        head = readExactly(stream, 10);
+    }
+    if (head && (head->startsWith("fLaC") || (start == 0 && head->startsWith("OggS"))))
+        return start;
+    return std::nullopt;
+}
+
 bool TTagVorbis::LoadFromStream(QIODevice &stream)
 {
     m_fileFormat = vffUnknown;
     m_identification = {};
     m_flacStreamInformation = {};
     bool found = false;
-    if (stream.seek(0)) {
-        // A FLAC file may begin with ID3v2 tags; the "fLaC" stream follows them.
-        qint64 start = 0;
-        std::optional<QByteArray> head = readExactly(stream, 10);
-        while (head) {
-            const auto tagSize = ID3v2Header::extentToSkip(*head, stream.size() - start, [&stream, start](qint64 end) {
-                return seekWithin(stream, start + end) && startsFlacOrTag(stream.read(ID3v2Header::Size));
-            });
-            if (!tagSize || !seekWithin(stream, start + *tagSize))
-                break;
-            start += *tagSize;
-            head = readExactly(stream, 10);
-        }
-        if (head && seekWithin(stream, start)) {
-            if (head->startsWith("fLaC"))
-                found = loadFlac(stream);
-            else if (start == 0 && head->startsWith("OggS"))
-                found = loadOgg(stream);
-        }
+    const auto start = StreamStart(stream);
+    if (start && seekWithin(stream, *start)) {
+        const auto magic = readExactly(stream, 4);
+        if (magic && seekWithin(stream, *start))
+            found = *magic == "fLaC" ? loadFlac(stream) : loadOgg(stream);
     }
     m_tagExists = found;
     return found;
 }
 
-bool TTagVorbis::SaveToStream(QIODevice &)
+bool TTagVorbis::SaveToStream(QIODevice &stream)
 {
-    MessageHooks::showError(QStringLiteral("Vorbis writing not yet supported!"));
-    return false;
+    const auto start = StreamStart(stream);
+    const auto magic = start && seekWithin(stream, *start) ? readExactly(stream, 4) : std::nullopt;
+    if (!magic) {
+        setLastError(QStringLiteral("The file is neither a FLAC nor an Ogg file; no Vorbis comments were written."));
+        return false;
+    }
+    if (*magic != "fLaC") {
+        setLastError(QStringLiteral("Writing Vorbis comments into Ogg files is not supported yet; the file was left "
+                                    "as it is."));
+        return false;
+    }
+    QString error;
+    if (!FlacWriter::save(stream, *start, m_stringTags, error)) {
+        setLastError(error);
+        return false;
+    }
+    m_changed = false;
+    m_tagExists = true;
+    return true;
 }
 
 void TTagVorbis::WriteToConsole(QTextStream &out, int width) const

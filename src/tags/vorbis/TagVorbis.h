@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 // The identification header of an Ogg Vorbis stream (the packet after its type byte and "vorbis").
 struct TVorbisIdentification
@@ -45,7 +46,7 @@ extern const std::array<TVorbisTagInfo, 15> VorbisTagInfos;
 
 // Vorbis comments of an Ogg Vorbis or native FLAC file, with the stream properties stored next to
 // them. The comments are held as NAME=value lines (names upper-cased) and mapped onto the common
-// properties. Edits stay in memory: this format is never written back.
+// properties. A save writes FLAC files; comments the user did not change go back byte for byte.
 class TTagVorbis : public TTagBase
 {
 public:
@@ -95,8 +96,13 @@ public:
     // Reads the comments of an Ogg Vorbis file (first logical stream) or of a native FLAC file,
     // which may begin with ID3v2 tags. TagExists becomes the result.
     bool LoadFromStream(QIODevice &stream) override;
-    // Writing is not supported: reports so through the message hook and returns false.
+    // Writes the comments into a FLAC file (see FlacWriter) and clears Changed. Ogg files and
+    // anything else are refused: false with LastError saying why, the stream untouched.
     bool SaveToStream(QIODevice &stream) override;
+
+    // Where the Ogg or FLAC stream begins (after any ID3v2 tags in front of a FLAC stream); nothing
+    // when the file holds neither.
+    static std::optional<qint64> StreamStart(QIODevice &stream);
 
     // The comments under a "[ Vorbis ]" heading, for the command line.
     void WriteToConsole(QTextStream &out, int width) const override;

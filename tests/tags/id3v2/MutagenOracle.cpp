@@ -7,8 +7,13 @@ namespace MutagenOracle {
 
 Dump Run(const QStringList &files)
 {
+    return Run(QStringLiteral(ORLENTA_ID3V2_TEST_DIR "/mutagen_dump.py"), files);
+}
+
+Dump Run(const QString &script, const QStringList &files)
+{
     QProcess python;
-    python.start("/usr/bin/python3", QStringList {QStringLiteral(ORLENTA_ID3V2_TEST_DIR "/mutagen_dump.py")} + files);
+    python.start("/usr/bin/python3", QStringList {script} + files);
     Dump dump;
     if (!python.waitForFinished(300000))
         return dump;

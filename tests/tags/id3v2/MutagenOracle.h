@@ -17,5 +17,7 @@ struct Dump
 };
 
 Dump Run(const QStringList &files);
+// The same with another script of the same output form (one JSON object per file and line).
+Dump Run(const QString &script, const QStringList &files);
 
 } // namespace MutagenOracle

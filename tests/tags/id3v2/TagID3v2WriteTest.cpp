@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 using namespace ID3v2Builder;
+using TestSupport::inChild;
 using TestSupport::readFile;
 using TestSupport::writeFile;
 
@@ -32,12 +33,7 @@ protected:
         writeFile(path, bytes);
         return path;
     }
-    QStringList leftovers() const
-    {
-        QStringList names = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden);
-        names.removeIf([](const QString &n) { return !n.contains(".tmp"); });
-        return names;
-    }
+    QStringList leftovers() const { return TestSupport::temporaryLeftovers(m_dir.path()); }
     QTemporaryDir m_dir;
 };
 
@@ -284,19 +280,6 @@ TEST_F(TagID3v2Write, KeepsPermissionsAndFollowsLinks)
     };
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
-}
-
-// Runs `body` in a child process and returns its exit status (or -signal).
-template <typename Body>
-int inChild(Body body)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
 TEST_F(TagID3v2Write, FileSizeLimitLeavesTheOriginal)

@@ -376,25 +376,6 @@ TEST(TagVorbisTest, UpdateStringTag)
     EXPECT_FALSE(tag.TagExists());
 }
 
-TEST(TagVorbisTest, SavingReportsThatWritingIsNotSupported)
-{
-    QList<std::pair<MessageHooks::TMessageKind, QString>> shown;
-    MessageHooks::TScopedHooks hooks({[&shown](MessageHooks::TMessageKind kind, const QString &text) {
-                                          shown.append({kind, text});
-                                      },
-        {}, {}});
-    TTagVorbis tag;
-    QByteArray bytes = flacFile({"TITLE=t"});
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadWrite);
-    EXPECT_FALSE(tag.SaveToStream(buffer));
-    EXPECT_FALSE(tag.SaveToStream(buffer));
-    ASSERT_EQ(shown.size(), 2);
-    EXPECT_EQ(shown[0].first, MessageHooks::TMessageKind::Error);
-    EXPECT_EQ(shown[0].second, QStringLiteral("Vorbis writing not yet supported!"));
-    EXPECT_EQ(bytes, flacFile({"TITLE=t"}));
-}
-
 TEST(MessageHooksTest, DefaultsNeverAgreeAndScopedHooksAreRestored)
 {
     // Without hooks: the message goes to standard error, questions are answered no, queries cancelled.

@@ -119,4 +119,35 @@ inline QByteArray streamInfo(quint64 samples, quint32 rate = 44100, int channels
     return body;
 }
 
+// A FLAC file's blocks as the tests read them (after anything in front of "fLaC"): type, last
+// flag and body of each, then the audio.
+struct FlacWalk
+{
+    QByteArray prefix; // up to and including "fLaC"
+    QList<int> types;
+    QList<bool> lastFlags;
+    QList<QByteArray> bodies;
+    QByteArray audio;
+
+    QByteArray body(int type) const { return bodies.value(types.indexOf(type)); }
+};
+
+inline FlacWalk walkFlac(const QByteArray &file)
+{
+    FlacWalk result;
+    qsizetype at = file.indexOf("fLaC") + 4;
+    result.prefix = file.left(at);
+    bool last = false;
+    while (!last && at + 4 <= file.size()) {
+        last = quint8(file[at]) & 0x80;
+        const qsizetype length = quint8(file[at + 1]) << 16 | quint8(file[at + 2]) << 8 | quint8(file[at + 3]);
+        result.types.append(quint8(file[at]) & 0x7F);
+        result.lastFlags.append(last);
+        result.bodies.append(file.mid(at + 4, length));
+        at += 4 + length;
+    }
+    result.audio = file.mid(at);
+    return result;
+}
+
 } // namespace VorbisBuilders

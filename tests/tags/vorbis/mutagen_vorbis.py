@@ -2,8 +2,10 @@
 
 Usage: mutagen_vorbis.py FILE...   Exit status 77 when mutagen is not installed.
 Each line: {"file", "kind" ("OggVorbis", "FLAC" or null), "comments": [[name, value], ...] in file
-order, "channels", "sampleRate", "bitsPerSample", "totalSamples"}.
+order, "vendor", "channels", "sampleRate", "bitsPerSample", "totalSamples", and for FLAC "pictures":
+[{type, mime, desc, width, height, depth, colors, sha256}, ...] of the PICTURE blocks}.
 """
+import hashlib
 import json
 import sys
 
@@ -29,12 +31,17 @@ def describe(path):
         result["kind"] = "FLAC"
         result["bitsPerSample"] = audio.info.bits_per_sample
         result["totalSamples"] = audio.info.total_samples
+        result["pictures"] = [{"type": p.type, "mime": p.mime, "desc": p.desc, "width": p.width,
+                               "height": p.height, "depth": p.depth, "colors": p.colors,
+                               "sha256": hashlib.sha256(p.data).hexdigest()} for p in audio.pictures]
     else:
         return result
     result["channels"] = audio.info.channels
     result["sampleRate"] = audio.info.sample_rate
     result["hasTags"] = audio.tags is not None
     result["comments"] = [[name, value] for name, value in (audio.tags or [])]
+    if audio.tags is not None:
+        result["vendor"] = audio.tags.vendor
     return result
 
 

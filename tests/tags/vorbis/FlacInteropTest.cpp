@@ -1,0 +1,162 @@
+#include "VorbisBuilders.h"
+#include "common/TestSupport.h"
+#include "tags/id3v2/MutagenOracle.h"
+#include "tags/vorbis/TagVorbis.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace VorbisBuilders;
+using TestSupport::readFile;
+
+namespace {
+
+// Whether the reference decoder finds every frame intact and the samples matching STREAMINFO's MD5.
+bool flacTestPasses(const QString &path)
+{
+    QProcess flac;
+    flac.start(QStringLiteral("flac"), {QStringLiteral("-t"), QStringLiteral("-s"), path});
+    return flac.waitForFinished(120000) && flac.exitStatus() == QProcess::NormalExit && flac.exitCode() == 0;
+}
+
+// The metadata blocks a save keeps byte for byte: all but the comments and the padding.
+QList<std::pair<int, QByteArray>> keptBlocks(const FlacWalk &walk)
+{
+    QList<std::pair<int, QByteArray>> blocks;
+    for (qsizetype i = 0; i < walk.types.size(); ++i)
+        if (walk.types[i] != 1 && walk.types[i] != 4)
+            blocks.append({walk.types[i], walk.bodies[i]});
+    return blocks;
+}
+
+std::string compact(const QJsonArray &array)
+{
+    return QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// What mutagen should read after `changes` were saved over `before`: a changed name keeps the place
+// and spelling of its first comment and loses its later ones; a new name comes last.
+QJsonArray expectedComments(const QJsonArray &before, const QList<std::pair<QString, QString>> &changes)
+{
+    QJsonArray expected;
+    QSet<QString> done;
+    auto changeOf = [&](const QString &name) {
+        for (const auto &change : changes)
+            if (change.first.compare(name, Qt::CaseInsensitive) == 0)
+                return &change;
+        return static_cast<const std::pair<QString, QString> *>(nullptr);
+    };
+    for (const QJsonValue &pair : before) {
+        const QString name = pair[0].toString();
+        const auto *change = changeOf(name);
+        if (!change)
+            expected.append(pair);
+        else if (!done.contains(change->first))
+            expected.append(QJsonArray {name, change->second});
+        if (change)
+            done.insert(change->first);
+    }
+    for (const auto &[name, value] : changes)
+        if (!done.contains(name))
+            expected.append(QJsonArray {name, value});
+    return expected;
+}
+
+TEST(FlacInterop, MutagenReadsBackEverySavedValueOfEveryCorpusFile)
+{
+    QTemporaryDir dir;
+    QStringList copies;
+    for (const QString &path : TestSupport::corpusFiles()) {
+        if (!path.endsWith(QStringLiteral(".flac")))
+            continue;
+        const QString copy = dir.filePath(path.section(u'/', -2).replace(u'/', u'_'));
+        ASSERT_TRUE(QFile::copy(path, copy));
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        copies.append(copy);
+    }
+    if (copies.isEmpty())
+        GTEST_SKIP() << "the shared corpus is not there";
+    const MutagenOracle::Dump before
+        = MutagenOracle::Run(QStringLiteral(ORLENTA_VORBIS_TEST_DIR "/mutagen_vorbis.py"), copies);
+    if (!before.available)
+        GTEST_SKIP() << "python3-mutagen is not installed: no comparison with mutagen";
+    ASSERT_EQ(before.entries.size(), copies.size()) << before.errors.toStdString();
+
+    const QList<std::pair<QString, QString>> changes
+        = {{"TITLE", QStringLiteral("Café déjà vu, naïve Œuvre")}, {"ARTIST", QStringLiteral("Сергей Прокофьев")},
+            {"ALBUM", QStringLiteral("交響曲第1番 「古典」")}, {"ORLENTA_MOOD", QStringLiteral("🎻🎶 😀")},
+            {"DESCRIPTION",
+                QString(2000, u'x') + QString(2000, u'ж') + QString(2000, u'音') + QStringLiteral("🎵").repeated(2000)}};
+    // Broken files whose metadata a save must not touch.
+    const QSet<QString> refusedFiles = {"mutagen_106-invalid-streaminfo.flac", // STREAMINFO of 18 bytes
+        "mutagen_52-overwritten-metadata.flac", // no frame after the metadata
+        "mutagen_ooming-header.flac", // comment block cut short
+        "taglib_multiple-vc.flac", // two comment blocks
+        "tinytag_flac_with_image.flac", // padding past the end
+        "lofty-rs_flac_with_id3v2_IDX_39_RAND_108668567929800767822112.flac"}; // padding past the end
+
+    QSet<QString> refused;
+    QStringList saved;
+    QList<QByteArray> originals;
+    QList<bool> decodedBefore;
+    for (const QString &copy : copies) {
+        const QByteArray original = readFile(copy);
+        TTagVorbis tag;
+        tag.LoadFromFile(copy);
+        for (const auto &[name, value] : changes)
+            tag.UpdateStringTag(name, value);
+        if (!tag.SaveToFile(copy)) {
+            refused.insert(QFileInfo(copy).fileName());
+            EXPECT_TRUE(tag.LastError().contains("left as it is")) << tag.LastError().toStdString();
+            EXPECT_EQ(readFile(copy), original) << copy.toStdString();
+            continue;
+        }
+        saved.append(copy);
+        originals.append(original);
+        TestSupport::writeFile(copy + ".orig", original);
+        decodedBefore.append(flacTestPasses(copy + ".orig"));
+    }
+    EXPECT_EQ(refused, refusedFiles);
+
+    const MutagenOracle::Dump after
+        = MutagenOracle::Run(QStringLiteral(ORLENTA_VORBIS_TEST_DIR "/mutagen_vorbis.py"), saved);
+    ASSERT_EQ(after.entries.size(), saved.size()) << after.errors.toStdString();
+    QHash<QString, QJsonObject> seenBefore;
+    for (const QJsonObject &entry : before.entries)
+        seenBefore.insert(entry[u"file"].toString(), entry);
+    int decoded = 0;
+    for (qsizetype i = 0; i < saved.size(); ++i) {
+        const std::string file = saved[i].toStdString();
+        const QJsonObject old = seenBefore.value(saved[i]);
+        const QJsonObject now = after.entries[i];
+        ASSERT_EQ(now[u"kind"].toString(), QStringLiteral("FLAC")) << file << now[u"error"].toString().toStdString();
+        EXPECT_EQ(compact(now[u"comments"].toArray()), compact(expectedComments(old[u"comments"].toArray(), changes)))
+            << file;
+        EXPECT_EQ(now[u"vendor"].toString(), old[u"hasTags"].toBool() ? old[u"vendor"].toString() : "Orlenta") << file;
+        if (old[u"kind"].toString() == u"FLAC") {
+            EXPECT_EQ(compact(now[u"pictures"].toArray()), compact(old[u"pictures"].toArray())) << file;
+            EXPECT_EQ(now[u"totalSamples"], old[u"totalSamples"]) << file;
+        }
+
+        const FlacWalk oldWalk = walkFlac(originals[i]);
+        const FlacWalk newWalk = walkFlac(readFile(saved[i]));
+        EXPECT_EQ(newWalk.prefix, oldWalk.prefix) << file;
+        EXPECT_EQ(keptBlocks(newWalk), keptBlocks(oldWalk)) << file;
+        EXPECT_EQ(newWalk.audio, oldWalk.audio) << file;
+        // Files cut short in the corpus fail the decoder before as after.
+        EXPECT_EQ(flacTestPasses(saved[i]), decodedBefore[i]) << file;
+        decoded += decodedBefore[i];
+    }
+    EXPECT_GE(saved.size(), 15);
+    EXPECT_GE(decoded, 5);
+}
+
+} // namespace
