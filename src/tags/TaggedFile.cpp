@@ -129,10 +129,8 @@ void TTaggedFile::fail(const QString &message)
 
 void TTaggedFile::reportUnwrittenChanges()
 {
-    // These tags have no writer yet: their changes stay in memory (and Changed stays set), and a
-    // save must not look complete. Once a writer saves them and clears Changed, this says nothing.
-    if (m_tagVorbis->Changed())
-        fail(QStringLiteral("The Vorbis comment changes were not written: Vorbis comments cannot be written yet."));
+    // WAV INFO lists have no writer yet: their changes stay in memory (and Changed stays set), and a
+    // save must not look complete.
     if (m_tagWave->Changed())
         fail(QStringLiteral("The WAV INFO changes were not written: WAV INFO lists cannot be written yet."));
 }
@@ -169,6 +167,14 @@ void TTaggedFile::SaveChanges()
         } else {
             fail(QStringLiteral("ID3v2: ") + m_tagID3v2->LastError());
         }
+    }
+    if (m_tagVorbis->Changed()) {
+        // Written like a new ID3v2 tag: the writer itself refuses a file without a FLAC or Ogg stream.
+        m_tagVorbis->SetTagExists(true);
+        if (m_tagVorbis->SaveToFile(m_diskFilename))
+            refreshIdentity(); // a rewrite puts a new file in the old one's place
+        else
+            fail(QStringLiteral("Vorbis: ") + m_tagVorbis->LastError());
     }
     reportUnwrittenChanges();
     if (!m_fileChanged)

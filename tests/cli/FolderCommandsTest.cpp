@@ -3,6 +3,7 @@
 #include "tags/file/AudioFixtures.h"
 #include "tags/id3v1/TagID3v1.h"
 #include "tags/id3v2/TagID3v2.h"
+#include "tags/vorbis/VorbisBuilders.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -211,16 +212,29 @@ TEST_F(FolderCommandsTest, UnreadableArtistDatabaseIsReportedAndLeftAlone)
         << result.out.toStdString();
 }
 
-TEST_F(FolderCommandsTest, ChangesThatCannotBeWrittenAreNotReportedAsSaved)
+// FLAC comments are written; Ogg files have no writer yet, and the run says so instead of "Saved.".
+TEST_F(FolderCommandsTest, VorbisChangesAreSavedOrReportedAsNotWritten)
 {
-    const QString path = make(QStringLiteral("Artist - Song.flac"), flacFile({"TITLE=Old"}));
-    const QByteArray before = TestSupport::readFile(path);
-    const Result result = runCli({"fromname", m_dir.path(), "<A> - <T>", "--save"});
+    const QString flac = make(QStringLiteral("Artist - Song.flac"), flacFile({"TITLE=Old"}));
+    Result result = runCli({"fromname", m_dir.path(), "<A> - <T>", "--vorbis", "--save"});
+    EXPECT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.out.contains(QStringLiteral("Saved."))) << result.out.toStdString();
+    const Result dumped = runCli({"dump", "--json", flac});
+    const QJsonObject vorbis = QJsonDocument::fromJson(dumped.out.toUtf8()).object().value(u"vorbis").toObject();
+    EXPECT_EQ(vorbis.value(u"title").toString(), QStringLiteral("Song")) << dumped.out.toStdString();
+    EXPECT_EQ(vorbis.value(u"artist").toString(), QStringLiteral("Artist")) << dumped.out.toStdString();
+    QFile::remove(flac);
+
+    using namespace VorbisBuilders;
+    const QString ogg = make(QStringLiteral("Artist - Song.ogg"),
+        oggStream({{identificationPacket(2, 44100, 128000)}, {commentPacket("v", {"TITLE=Old"}), setupPacket()}}));
+    const QByteArray before = TestSupport::readFile(ogg);
+    result = runCli({"fromname", m_dir.path(), "<A> - <T>", "--vorbis", "--save"});
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(result.out.contains(QStringLiteral("Saved."))) << result.out.toStdString();
-    EXPECT_TRUE(result.err.contains(path + QStringLiteral(": The Vorbis comment changes were not written")))
+    EXPECT_TRUE(result.err.contains(ogg + QStringLiteral(": Vorbis: Writing Vorbis comments into Ogg files")))
         << result.err.toStdString();
-    EXPECT_EQ(TestSupport::readFile(path), before);
+    EXPECT_EQ(TestSupport::readFile(ogg), before);
 }
 
 TEST_F(FolderCommandsTest, LeftOutFoldersAndNamesAreReported)

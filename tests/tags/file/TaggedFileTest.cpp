@@ -96,38 +96,47 @@ TEST_F(TaggedFileTest, VorbisEditsAreNeverWritten)
     EXPECT_FALSE(file.TagOrFileChanged());
 }
 
-// Vorbis comments and WAV INFO lists have no writer yet: their changes stay in memory, and a save
-// says so instead of looking complete.
-TEST_F(TaggedFileTest, ChangesOfTagsWithoutWriterAreReportedAsNotWritten)
+// A changed Vorbis comment is saved with the file; WAV INFO lists have no writer yet: their
+// changes stay in memory, and a save says so instead of looking complete.
+TEST_F(TaggedFileTest, VorbisChangesAreSavedAndUnwritableOnesReported)
 {
-    const struct
-    {
-        const char *name;
-        QByteArray bytes;
-        TTagBase &(*tag)(TTaggedFile &);
-        QString notWritten;
-    } cases[] = {
-        {"song.flac", flacFile({"TITLE=Old"}), [](TTaggedFile &file) -> TTagBase & { return file.TagVorbis(); },
-            QStringLiteral("The Vorbis comment changes were not written")},
-        {"take.wav", waveFile("Old"), [](TTaggedFile &file) -> TTagBase & { return file.TagWave(); },
-            QStringLiteral("The WAV INFO changes were not written")},
-    };
-    for (const auto &entry : cases) {
-        SCOPED_TRACE(entry.name);
-        const QString path = make(QString::fromLatin1(entry.name), entry.bytes);
-        TTaggedFile &file = m_list.Add();
-        file.LoadFromFile(path);
-        ASSERT_EQ(entry.tag(file).GetTitle(), QStringLiteral("Old"));
-        file.SaveChanges();
-        EXPECT_FALSE(file.TarOrFileError()) << "nothing changed, nothing to report";
+    const QString flac = make(QStringLiteral("song.flac"), flacFile({"TITLE=Old", "ARTIST=Band"}));
+    TTaggedFile &song = m_list.Add();
+    song.LoadFromFile(flac);
+    song.TagVorbis().SetTitle(QStringLiteral("New"));
+    song.SaveChanges();
+    EXPECT_TRUE(song.Errors().isEmpty()) << song.Errors().join(u'\n').toStdString();
+    EXPECT_FALSE(song.TagOrFileChanged());
+    TTaggedFile &again = m_list.Add();
+    again.LoadFromFile(flac);
+    EXPECT_EQ(
+        again.TagVorbis().StringTags(), QStringList({QStringLiteral("TITLE=New"), QStringLiteral("ARTIST=Band")}));
 
-        entry.tag(file).SetTitle(QStringLiteral("New"));
-        file.SaveChanges();
-        ASSERT_EQ(file.Errors().size(), 1);
-        EXPECT_TRUE(file.Errors().first().startsWith(entry.notWritten)) << file.Errors().first().toStdString();
-        EXPECT_TRUE(entry.tag(file).Changed());
-        EXPECT_EQ(TestSupport::readFile(path), entry.bytes);
-    }
+    // Comments set on a file without a FLAC or Ogg stream have nowhere to go.
+    const QString mp3Path = make(QStringLiteral("plain.mp3"), mp3("Title"));
+    TTaggedFile &plain = m_list.Add();
+    plain.LoadFromFile(mp3Path);
+    const QByteArray mp3Bytes = TestSupport::readFile(mp3Path);
+    plain.TagVorbis().SetTitle(QStringLiteral("x"));
+    plain.SaveChanges();
+    ASSERT_EQ(plain.Errors().size(), 1);
+    EXPECT_TRUE(plain.Errors().first().startsWith(QStringLiteral("Vorbis: The file is neither a FLAC nor an Ogg file")))
+        << plain.Errors().first().toStdString();
+    EXPECT_EQ(TestSupport::readFile(mp3Path), mp3Bytes);
+
+    const QByteArray waveBytes = waveFile("Old");
+    const QString wave = make(QStringLiteral("take.wav"), waveBytes);
+    TTaggedFile &take = m_list.Add();
+    take.LoadFromFile(wave);
+    ASSERT_EQ(take.TagWave().GetTitle(), QStringLiteral("Old"));
+    take.SaveChanges();
+    EXPECT_FALSE(take.TarOrFileError()) << "nothing changed, nothing to report";
+    take.TagWave().SetTitle(QStringLiteral("New"));
+    take.SaveChanges();
+    ASSERT_EQ(take.Errors().size(), 1);
+    EXPECT_TRUE(take.Errors().first().startsWith(QStringLiteral("The WAV INFO changes were not written")));
+    EXPECT_TRUE(take.TagWave().Changed());
+    EXPECT_EQ(TestSupport::readFile(wave), waveBytes);
 }
 
 TEST_F(TaggedFileTest, EveryErrorOfASaveIsKeptAndFoldersMadeForAFailedMoveGo)
