@@ -3,14 +3,18 @@
 #include "FileOperations.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace AtomicFile {
@@ -180,6 +184,165 @@ bool write(const QString &path, QByteArrayView data, QString *error)
         return fail(error, result, path);
     if (const int result = replacement.commit(target))
         return fail(error, result, path);
+    return true;
+}
+
+namespace {
+
+constexpr qint64 CopyChunk = 1 << 20;
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A new file in `folder` that replaces `target` once it is complete. It is created without a name
+// where the file system allows (a crash then leaves nothing behind) and only gets a temporary
+// name for the moment of the rename.
+class StreamedReplacement
+{
+public:
+    explicit StreamedReplacement(const QString &target)
+        : m_target(QFile::encodeName(target))
+        , m_folder(QFile::encodeName(QFileInfo(target).absolutePath()))
+    { }
+    ~StreamedReplacement()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_tempName.isEmpty())
+            ::unlink(m_tempName.constData());
+    }
+
+    bool open(mode_t mode)
+    {
+#ifdef O_TMPFILE
+        m_fd = ::open(m_folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (m_fd >= 0)
+            return true;
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return false;
+#endif
+        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+            m_tempName = temporaryName(m_target);
+            m_fd = ::open(m_tempName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+            if (m_fd < 0 && errno != EEXIST) {
+                m_tempName.clear();
+                return false;
+            }
+        }
+        if (m_fd < 0)
+            m_tempName.clear();
+        return m_fd >= 0;
+    }
+    int fd() const
+    {
+        return m_fd;
+    }
+
+    // Makes the content durable and puts it in the target's place.
+    bool commit()
+    {
+        if (::fdatasync(m_fd) != 0)
+            return false;
+        if (m_tempName.isEmpty()) {
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+            for (int attempt = 0; attempt < 100 && m_tempName.isEmpty(); ++attempt) {
+                const QByteArray name = temporaryName(m_target);
+                if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+                    m_tempName = name;
+                else if (errno != EEXIST)
+                    return false;
+            }
+            if (m_tempName.isEmpty())
+                return false;
+        }
+        if (::close(std::exchange(m_fd, -1)) != 0)
+            return false;
+        if (::rename(m_tempName.constData(), m_target.constData()) != 0)
+            return false;
+        m_tempName.clear();
+        // The rename itself becomes durable with the folder.
+        const int folder = ::open(m_folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
+        return true;
+    }
+
+private:
+    QByteArray m_target;
+    QByteArray m_folder;
+    QByteArray m_tempName;
+    int m_fd = -1;
+};
+
+// Copies `length` bytes (negative: all) of `original` from `offset` to `fd`.
+bool copyRange(QFile &original, qint64 offset, qint64 length, int fd, QString &reason)
+{
+    if (!original.seek(offset)) {
+        reason = original.errorString();
+        return false;
+    }
+    qint64 left = length < 0 ? std::numeric_limits<qint64>::max() : length;
+    while (left > 0) {
+        const QByteArray chunk = original.read(std::min(left, CopyChunk));
+        if (chunk.isEmpty()) {
+            if (original.error() != QFileDevice::NoError) {
+                reason = original.errorString();
+                return false;
+            }
+            if (length >= 0) {
+                reason = QStringLiteral("the file ended early");
+                return false;
+            }
+            break;
+        }
+        if (const int result = writeAll(fd, chunk)) {
+            reason = systemError(result);
+            return false;
+        }
+        left -= chunk.size();
+    }
+    return true;
+}
+
+} // namespace
+
+bool rewrite(QFile &original, const std::vector<Piece> &pieces, QString &reason)
+{
+    auto fail = [&reason](const QString &why) {
+        reason = why;
+        return false;
+    };
+    // A link is followed: its target gets the new content and the link stays a link.
+    const QString target = QFileInfo(original.fileName()).canonicalFilePath();
+    if (target.isEmpty())
+        return fail(QStringLiteral("the file no longer exists"));
+    struct stat status
+    {
+    };
+    if (::fstat(original.handle(), &status) != 0)
+        return fail(systemError(errno));
+
+    StreamedReplacement copy(target);
+    if (!copy.open(status.st_mode & 07777))
+        return fail(QStringLiteral("cannot create a temporary file in its folder: ") + systemError(errno));
+    // The new file keeps the original's permission bits and, where allowed, its owner.
+    [[maybe_unused]] const bool owned = ::fchown(copy.fd(), status.st_uid, status.st_gid) == 0;
+    if (::fchmod(copy.fd(), status.st_mode & 07777) != 0)
+        return fail(systemError(errno));
+    for (const Piece &piece : pieces) {
+        if (piece.offset < 0) {
+            if (const int result = writeAll(copy.fd(), piece.bytes))
+                return fail(systemError(result));
+        } else if (!copyRange(original, piece.offset, piece.length, copy.fd(), reason)) {
+            return false;
+        }
+    }
+    if (!copy.commit())
+        return fail(systemError(errno));
     return true;
 }
 

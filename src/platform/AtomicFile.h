@@ -4,6 +4,10 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <vector>
+
+class QFile;
+
 // Replacing a small file as a whole, so that readers and crashes see either the old content or the
 // new, never a part of it.
 namespace AtomicFile {
@@ -22,5 +26,24 @@ bool write(const QString &path, QByteArrayView data, QString *error = nullptr);
 // A hidden name beside `target` (a native path) for the file that is to replace it, random each
 // time, that stays within the file system's limit on name length however long the target's name.
 QByteArray temporaryName(const QByteArray &target);
+
+// One piece of a file that is rewritten: bytes of its own, or `length` bytes of the original from
+// `offset` (a negative length: up to the end of the original).
+struct Piece
+{
+    QByteArray bytes;
+    qint64 offset = -1;
+    qint64 length = 0;
+
+    static Piece of(QByteArray bytes) { return {std::move(bytes), -1, 0}; }
+    static Piece range(qint64 offset, qint64 length = -1) { return {{}, offset, length}; }
+};
+
+// Replaces `original` (open for reading) by the pieces one after another, streamed through a new
+// file beside it that takes the original's place only when it is complete and durable; a crash
+// leaves the old file or the new one and no temporary file where the file system allows. A link
+// is followed; the permission bits (and, where allowed, owner and group) are kept. Returns false
+// with `reason` set (a user's words, without the file name) on failure, the original untouched.
+bool rewrite(QFile &original, const std::vector<Piece> &pieces, QString &reason);
 
 } // namespace AtomicFile

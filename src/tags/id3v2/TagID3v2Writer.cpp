@@ -15,14 +15,11 @@
 #include <cstring>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr qint64 HeaderSize = ID3v2Header::Size;
-constexpr qint64 CopyChunk = 1 << 20;
 
 // What lies at the start of a file, as far as a save is concerned.
 struct ExistingTag
@@ -267,150 +264,11 @@ bool TTagID3v2::SaveToStream(QIODevice &stream)
     return true;
 }
 
-namespace {
-
-// Writes all of `bytes` to `fd`; false with errno set on failure.
-bool writeAll(int fd, const char *bytes, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, bytes, size_t(std::min<qint64>(size, CopyChunk)));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes += written;
-        size -= written;
-    }
-    return true;
-}
-
-// A new file in `folder` that replaces `target` once it is complete. It is created without a name
-// where the file system allows (a crash then leaves nothing behind) and only gets a temporary
-// name for the moment of the rename.
-class ReplacementFile
-{
-public:
-    explicit ReplacementFile(const QString &target)
-        : m_target(QFile::encodeName(target))
-        , m_folder(QFile::encodeName(QFileInfo(target).absolutePath()))
-    { }
-    ~ReplacementFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (!m_tempName.isEmpty())
-            ::unlink(m_tempName.constData());
-    }
-
-    bool open(mode_t mode)
-    {
-#ifdef O_TMPFILE
-        m_fd = ::open(m_folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-        if (m_fd >= 0)
-            return true;
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            return false;
-#endif
-        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-            m_tempName = AtomicFile::temporaryName(m_target);
-            m_fd = ::open(m_tempName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
-            if (m_fd < 0 && errno != EEXIST) {
-                m_tempName.clear();
-                return false;
-            }
-        }
-        if (m_fd < 0)
-            m_tempName.clear();
-        return m_fd >= 0;
-    }
-    int fd() const
-    {
-        return m_fd;
-    }
-
-    // Makes the content durable and puts it in the target's place.
-    bool commit()
-    {
-        if (::fdatasync(m_fd) != 0)
-            return false;
-        if (m_tempName.isEmpty()) {
-            const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
-            for (int attempt = 0; attempt < 100 && m_tempName.isEmpty(); ++attempt) {
-                const QByteArray name = AtomicFile::temporaryName(m_target);
-                if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
-                    m_tempName = name;
-                else if (errno != EEXIST)
-                    return false;
-            }
-            if (m_tempName.isEmpty())
-                return false;
-        }
-        if (::close(std::exchange(m_fd, -1)) != 0)
-            return false;
-        if (::rename(m_tempName.constData(), m_target.constData()) != 0)
-            return false;
-        m_tempName.clear();
-        // The rename itself becomes durable with the folder.
-        const int folder = ::open(m_folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-            ::fsync(folder);
-            ::close(folder);
-        }
-        return true;
-    }
-
-private:
-    QByteArray m_target;
-    QByteArray m_folder;
-    QByteArray m_tempName;
-    int m_fd = -1;
-};
-
-} // namespace
-
 bool TTagID3v2::rewriteFile(QFile &original, const QByteArray &tag, qint64 oldExtent)
 {
-    const QString shownName = original.fileName();
-    auto fail = [&](const QString &reason) {
-        setLastError(describeFailure(QStringLiteral("Saving"), shownName, reason));
-        return false;
-    };
-    // A link is followed: its target gets the new content and the link stays a link.
-    const QString target = QFileInfo(shownName).canonicalFilePath();
-    if (target.isEmpty())
-        return fail(QStringLiteral("the file no longer exists"));
-    struct stat status
-    {
-    };
-    if (::fstat(original.handle(), &status) != 0)
-        return fail(systemError(errno));
-
-    ReplacementFile copy(target);
-    if (!copy.open(status.st_mode & 07777))
-        return fail(QStringLiteral("cannot create a temporary file in its folder: ") + systemError(errno));
-    // The new file keeps the original's permission bits and, where allowed, its owner.
-    if (::fchown(copy.fd(), status.st_uid, status.st_gid) != 0) {
-        // Not allowed: the file then belongs to whoever saves it, as with any editor.
-    }
-    if (::fchmod(copy.fd(), status.st_mode & 07777) != 0)
-        return fail(systemError(errno));
-    if (!writeAll(copy.fd(), tag.constData(), tag.size()))
-        return fail(systemError(errno));
-    if (!original.seek(oldExtent))
-        return fail(original.errorString());
-    QByteArray chunk;
-    while (!original.atEnd()) {
-        chunk = original.read(CopyChunk);
-        if (chunk.isEmpty()) {
-            if (original.error() != QFileDevice::NoError)
-                return fail(original.errorString());
-            break;
-        }
-        if (!writeAll(copy.fd(), chunk.constData(), chunk.size()))
-            return fail(systemError(errno));
-    }
-    if (!copy.commit())
-        return fail(systemError(errno));
-    return true;
+    QString reason;
+    if (AtomicFile::rewrite(original, {AtomicFile::Piece::of(tag), AtomicFile::Piece::range(oldExtent)}, reason))
+        return true;
+    setLastError(describeFailure(QStringLiteral("Saving"), original.fileName(), reason));
+    return false;
 }

@@ -1,6 +1,7 @@
 #include "ID3v2Builder.h"
 
 #include "common/TestSupport.h"
+#include "common/WriteFailureSupport.h"
 #include "tags/id3v2/TagID3v2.h"
 
 #include <gtest/gtest.h>
@@ -32,12 +33,7 @@ protected:
         writeFile(path, bytes);
         return path;
     }
-    QStringList leftovers() const
-    {
-        QStringList names = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden);
-        names.removeIf([](const QString &n) { return !n.contains(".tmp"); });
-        return names;
-    }
+    QStringList leftovers() const { return WriteFailureSupport::leftovers(m_dir.path()); }
     QTemporaryDir m_dir;
 };
 
@@ -286,18 +282,7 @@ TEST_F(TagID3v2Write, KeepsPermissionsAndFollowsLinks)
     EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
-// Runs `body` in a child process and returns its exit status (or -signal).
-template <typename Body>
-int inChild(Body body)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-}
+using WriteFailureSupport::inChild;
 
 TEST_F(TagID3v2Write, FileSizeLimitLeavesTheOriginal)
 {
@@ -352,17 +337,14 @@ TEST_F(TagID3v2Write, KilledDuringARewrite)
     const QString path = put(original);
     const QByteArray oldHead = original.left(64);
     for (int delayMs : {1, 20, 60}) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            TTagID3v2 tag;
-            tag.LoadFromFile(path);
-            tag.SetTitle(QString(3000, u'k'));
-            ::_exit(tag.SaveToFile(path) ? 0 : 1);
-        }
-        ::usleep(useconds_t(delayMs * 1000));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        WriteFailureSupport::killDuring(
+            [&] {
+                TTagID3v2 tag;
+                tag.LoadFromFile(path);
+                tag.SetTitle(QString(3000, u'k'));
+                return tag.SaveToFile(path);
+            },
+            delayMs);
         const QByteArray now = readFile(path);
         const bool isOld = now == original;
         const bool isNew = now.size() > original.size() && now.endsWith(original.mid(original.size() - 1000))
