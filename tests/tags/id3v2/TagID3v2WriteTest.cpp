@@ -179,7 +179,9 @@ TEST_F(TagID3v2Write, FilesThatAreLeftAlone)
         QByteArray file;
         const char *reason; // what the message says besides the file's name
     } cases[] = {
-        {"ID3v2.2 tag", QByteArray("ID3") + bytes({2, 0, 0}) + syncSafe(20) + QByteArray(20, 'x') + Audio, "ID3v2.2"},
+        {"ID3v2.2 tag with a frame ID3v2.3 has no place for",
+            ID3v2Builder::tag(2, frame("TT2", QByteArray("\x00Old", 4), 2) + frame("LNK", "TT2http://x", 2)) + Audio,
+            "\"LNK\""},
         {"size beyond the file", QByteArray("ID3") + bytes({3, 0, 0}) + syncSafe(100000) + Audio, "more bytes"},
         {"undefined flags", QByteArray("ID3") + bytes({3, 0, 0x01}) + syncSafe(10) + QByteArray(10, 0) + Audio,
             "flags"},
@@ -262,6 +264,47 @@ TEST_F(TagID3v2Write, Id3v22IsSavedAsId3v23)
     ASSERT_TRUE(tag.SaveToFile(path));
     EXPECT_EQ(readFile(path).at(3), 3);
     EXPECT_EQ(tag.ID3v2Version(), id3v23);
+}
+
+// A tag read as ID3v2.2 is replaced in its place by an ID3v2.3 one (ID3v2.4 when asked for),
+// never kept behind a new tag in front of it.
+TEST_F(TagID3v2Write, Id3v22TagIsReplacedInItsPlace)
+{
+    const QByteArray v22 = ID3v2Builder::tag(2,
+        frame("TT2", QByteArray("\x00Old title", 10), 2)
+            + frame("TYE",
+                QByteArray("\x00"
+                           "2001",
+                    5),
+                2)
+            + frame("PIC", QByteArray("\x00PNG\x03\x00png!", 10), 2),
+        40);
+    for (TTagID3v2Version preferred : {id3v23, id3v24}) {
+        for (const QString &title : {QStringLiteral("T"), QString(300, u'n')}) { // fits; grows
+            const QString path = put(v22 + Audio);
+            TTagID3v2 tag;
+            ASSERT_TRUE(tag.LoadFromFile(path));
+            tag.SetTitle(title);
+            if (preferred == id3v24)
+                tag.AutoChangeTagToPreferredVersion(id3v24);
+            ASSERT_TRUE(tag.SaveToFile(path)) << tag.LastError().toStdString();
+            EXPECT_EQ(tag.ReadVersion(), id3v22);
+            EXPECT_EQ(tag.ID3v2Version(), preferred);
+            const QByteArray written = readFile(path);
+            EXPECT_EQ(written.at(3), preferred == id3v24 ? 4 : 3);
+            EXPECT_TRUE(written.endsWith(Audio));
+            EXPECT_EQ(written.count("ID3"), 1);
+            TTagID3v2 back;
+            ASSERT_TRUE(back.LoadFromFile(path));
+            EXPECT_EQ(back.GetTitle(), title);
+            EXPECT_EQ(back.GetYear(), 2001u);
+            ASSERT_EQ(back.Pictures().Count(), 1);
+            EXPECT_EQ(back.Pictures().Items(0).MimeType(), u"image/png");
+            EXPECT_EQ(back.Pictures().Items(0).PictureData(), "png!");
+            // The audio starts right where the new tag says it ends.
+            EXPECT_EQ(written.size() - Audio.size(), 10 + qint64(back.TagSize()));
+        }
+    }
 }
 
 TEST_F(TagID3v2Write, KeepsPermissionsAndFollowsLinks)
