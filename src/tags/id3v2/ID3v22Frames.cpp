@@ -8,8 +8,8 @@ namespace ID3v22Frames {
 namespace {
 
 // Every frame of the ID3v2.2 standard with an ID3v2.3 successor of the same body layout, and the
-// sort-order and compilation frames other writers put into ID3v2.2 tags.
-constexpr std::array<std::pair<const char *, const char *>, 67> Successors = {{
+// sort-order, compilation, movement and grouping frames other writers put into ID3v2.2 tags.
+constexpr std::array<std::pair<const char *, const char *>, 70> Successors = {{
     {"BUF", "RBUF"},
     {"CNT", "PCNT"},
     {"COM", "COMM"},
@@ -77,6 +77,9 @@ constexpr std::array<std::pair<const char *, const char *>, 67> Successors = {{
     {"TSP", "TSOP"},
     {"TS2", "TSO2"},
     {"TSC", "TSOC"},
+    {"MVN", "MVNM"},
+    {"MVI", "MVIN"},
+    {"GP1", "GRP1"},
 }};
 
 } // namespace

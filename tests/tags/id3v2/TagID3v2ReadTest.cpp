@@ -159,6 +159,11 @@ TEST(TagID3v2Read, UserFramesCommentsAndUrls)
             QByteArray("\x01"
                        "eng")
                 + utf16("") + bytes({0, 0}) + utf16("x"))
+        // Empty values after the text hold nothing: written in UTF-16 they would become values.
+        + frame("COMM",
+            QByteArray("\0engiTunPGAP\0"
+                       "1\0\0",
+                16))
         + frame("USLT",
             QByteArray("\x00"
                        "deu"
@@ -171,10 +176,11 @@ TEST(TagID3v2Read, UserFramesCommentsAndUrls)
     EXPECT_EQ(tag.UserURLTags(), (ID3v2UserFrameList {{"Home", "http://a.example/"}, {"", "http://b.example/"}}));
     // The URL's terminator goes, its blank stays: a save writes the URL as it was.
     EXPECT_EQ(tag.URLTags(), QStringList {"WOAR= http://artist.example/"});
-    ASSERT_EQ(tag.Comments().Count(), 1);
+    ASSERT_EQ(tag.Comments().Count(), 2);
     EXPECT_EQ(tag.Comments().Items(0).Language(), "eng");
     EXPECT_EQ(tag.Comments().Items(0).ContentDescriptor(), u"");
     EXPECT_EQ(tag.Comments().Items(0).Text(), u"x");
+    EXPECT_EQ(tag.Comments().Items(1).Text(), u"1");
     ASSERT_EQ(tag.UnsyncLyrics().Count(), 1);
     EXPECT_EQ(tag.UnsyncLyrics().Items(0).ContentDescriptor(), u"d");
     EXPECT_EQ(tag.UnsyncLyrics().Items(0).Text(), u"line\r\nline");
