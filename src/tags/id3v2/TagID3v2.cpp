@@ -350,6 +350,25 @@ bool paddingRunsIntoAudio(ID3v2FrameArea &area, qint64 at)
 
 } // namespace
 
+QByteArrayView TTagID3v2::frameHeaderAt(ID3v2FrameArea &area, qint64 at, qint64 headerSize, qsizetype idLength)
+{
+    const QByteArrayView header = area.bytes(at, std::min(headerSize, area.size() - at));
+    if (area.failed())
+        return {};
+    if (header[0] == 0) {
+        // The rest is padding, which a save writes zeros over: before a save, it must not hold
+        // the start of the audio.
+        if (m_checkPaddingForAudio && paddingRunsIntoAudio(area, at))
+            refuse(QStringLiteral("the tag's size reaches into the audio behind its padding"));
+        return {};
+    }
+    if (header.size() < headerSize || !isFrameIdentifier(header.first(idLength))) {
+        refuse(QStringLiteral("the tag holds bytes that are neither a frame nor padding"));
+        return {};
+    }
+    return header;
+}
+
 void TTagID3v2::readFrames(ID3v2FrameArea &area, const FrameSource &source)
 {
     if (source.major == 2) {
@@ -358,20 +377,9 @@ void TTagID3v2::readFrames(ID3v2FrameArea &area, const FrameSource &source)
     }
     qint64 at = 0;
     while (at < area.size()) {
-        const QByteArrayView header = area.bytes(at, std::min(FrameHeaderSize, area.size() - at));
-        if (area.failed())
+        const QByteArrayView header = frameHeaderAt(area, at, FrameHeaderSize, 4);
+        if (header.isEmpty())
             return;
-        if (header[0] == 0) {
-            // The rest is padding, which a save writes zeros over: before a save, it must not
-            // hold the start of the audio.
-            if (m_checkPaddingForAudio && paddingRunsIntoAudio(area, at))
-                refuse(QStringLiteral("the tag's size reaches into the audio behind its padding"));
-            break;
-        }
-        if (header.size() < FrameHeaderSize || !isFrameIdentifier(header.first(4))) {
-            refuse(QStringLiteral("the tag holds bytes that are neither a frame nor padding"));
-            break;
-        }
         const QByteArray id(header.data(), 4);
         const quint32 declared = source.major == 3 || source.plainSizes ? ReadBigEndian32(header.data() + 4)
                                                                         : ReadUnmaskedSyncSafe32(header.data() + 4);
@@ -409,18 +417,9 @@ void TTagID3v2::readV22Frames(ID3v2FrameArea &area, const FrameSource &source)
     successor.fileName.clear();
     qint64 at = 0;
     while (at < area.size()) {
-        const QByteArrayView header = area.bytes(at, std::min(HeaderSize, area.size() - at));
-        if (area.failed())
+        const QByteArrayView header = frameHeaderAt(area, at, HeaderSize, 3);
+        if (header.isEmpty())
             return;
-        if (header[0] == 0) {
-            if (m_checkPaddingForAudio && paddingRunsIntoAudio(area, at))
-                refuse(QStringLiteral("the tag's size reaches into the audio behind its padding"));
-            break;
-        }
-        if (header.size() < HeaderSize || !isFrameIdentifier(header.first(3))) {
-            refuse(QStringLiteral("the tag holds bytes that are neither a frame nor padding"));
-            break;
-        }
         const QByteArray id(header.data(), 3);
         const qint64 declared
             = qint64(quint8(header[3])) << 16 | qint64(quint8(header[4])) << 8 | qint64(quint8(header[5]));

@@ -165,6 +165,9 @@ private:
     // instead, -1 when it is damaged.
     qint64 extendedHeaderSize(ID3v2FrameArea &area, quint8 major);
     void readFrames(ID3v2FrameArea &area, const FrameSource &source);
+    // The header of the frame at `at`, or empty where the frames end: at padding, at bytes that
+    // are no frame (refused), or when the file cannot be read.
+    QByteArrayView frameHeaderAt(ID3v2FrameArea &area, qint64 at, qint64 headerSize, qsizetype idLength);
     // The six-byte frame headers of ID3v2.2, each frame read as its ID3v2.3 successor.
     void readV22Frames(ID3v2FrameArea &area, const FrameSource &source);
     void refuse(const QString &reason);

@@ -10,11 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace ID3v2Builder;
 using TestSupport::readFile;
@@ -24,17 +20,12 @@ namespace {
 
 const QByteArray Audio = mpegFrame() + mpegFrame(0xFB, 0x90, 0x44, "audio");
 
-class TagID3v2Write : public ::testing::Test
+class TagID3v2Write : public WriteFailureSupport::WriteTest
 {
 protected:
-    QString put(const QByteArray &bytes, const QString &name = "song.mp3")
-    {
-        const QString path = m_dir.filePath(name);
-        writeFile(path, bytes);
-        return path;
-    }
-    QStringList leftovers() const { return WriteFailureSupport::leftovers(m_dir.path()); }
-    QTemporaryDir m_dir;
+    TagID3v2Write()
+        : WriteTest("song.mp3")
+    { }
 };
 
 TEST_F(TagID3v2Write, NewTagInFrontOfTheAudio)
@@ -325,78 +316,41 @@ TEST_F(TagID3v2Write, KeepsPermissionsAndFollowsLinks)
     EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
-using WriteFailureSupport::inChild;
-
 TEST_F(TagID3v2Write, FileSizeLimitLeavesTheOriginal)
 {
-    const QByteArray original = ID3v2Builder::tag(3, frame("TIT2", QByteArray("\x00T", 2))) + QByteArray(200000, 'a');
-    const QString path = put(original);
-    const int status = inChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit {100000, 100000};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        TTagID3v2 tag;
-        tag.LoadFromFile(path);
-        tag.SetTitle(QString(5000, u'x'));
-        const bool saved = tag.SaveToFile(path);
-        std::fprintf(stderr, "%s\n", qPrintable(tag.LastError()));
-        return saved ? 0 : tag.LastError().contains("too large", Qt::CaseInsensitive) ? 3 : 4;
-    });
-    EXPECT_EQ(status, 3);
-    EXPECT_EQ(readFile(path), original);
-    EXPECT_TRUE(leftovers().isEmpty());
+    expectFileSizeLimitLeavesTheOriginal(
+        ID3v2Builder::tag(3, frame("TIT2", QByteArray("\x00T", 2))) + QByteArray(200000, 'a'), [](const QString &path) {
+            TTagID3v2 tag;
+            tag.LoadFromFile(path);
+            tag.SetTitle(QString(5000, u'x'));
+            return tag.SaveToFile(path) ? QString() : tag.LastError();
+        });
 }
 
 TEST_F(TagID3v2Write, FolderWithoutWritePermission)
 {
-    const QString folder = m_dir.filePath("locked");
-    ASSERT_TRUE(QDir().mkdir(folder));
-    ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
-    const QByteArray original = Audio;
-    const QString path = folder + "/song.mp3";
-    writeFile(path, original);
-    ::chmod(QFile::encodeName(path).constData(), 0666);
-    ::chmod(QFile::encodeName(folder).constData(), 0555);
-    const int status = inChild([&] {
-        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            return 5;
+    expectFolderWithoutWritePermissionLeavesTheOriginal(Audio, [](const QString &path) {
         TTagID3v2 tag;
         tag.SetAlbum("a");
-        const bool saved = tag.SaveToFile(path);
-        std::fprintf(stderr, "%s\n", qPrintable(tag.LastError()));
-        return saved                                                                                      ? 0
-            : tag.LastError().contains("temporary file") && tag.LastError().contains("Permission denied") ? 3
-                                                                                                          : 4;
+        return tag.SaveToFile(path) ? QString() : tag.LastError();
     });
-    ::chmod(QFile::encodeName(folder).constData(), 0755);
-    EXPECT_EQ(status, 3);
-    EXPECT_EQ(readFile(path), original);
-    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size() == 1);
 }
 
 TEST_F(TagID3v2Write, KilledDuringARewrite)
 {
     const QByteArray original = ID3v2Builder::tag(3, frame("TIT2", QByteArray("\x00T", 2))) + QByteArray(64 << 20, 'a');
-    const QString path = put(original);
-    const QByteArray oldHead = original.left(64);
-    for (int delayMs : {1, 20, 60}) {
-        WriteFailureSupport::killDuring(
-            [&] {
-                TTagID3v2 tag;
-                tag.LoadFromFile(path);
-                tag.SetTitle(QString(3000, u'k'));
-                return tag.SaveToFile(path);
-            },
-            delayMs);
-        const QByteArray now = readFile(path);
-        const bool isOld = now == original;
-        const bool isNew = now.size() > original.size() && now.endsWith(original.mid(original.size() - 1000))
-            && now.mid(now.size() - (64 << 20), 64) == QByteArray(64, 'a');
-        EXPECT_TRUE(isOld || isNew) << "after " << delayMs << " ms";
-        // Only a kill in the instant between naming and renaming could leave a temporary file.
-        EXPECT_TRUE(leftovers().isEmpty()) << "after " << delayMs << " ms";
-        writeFile(path, original);
-    }
+    expectOldOrNewAfterKills(
+        original,
+        [](const QString &path) {
+            TTagID3v2 tag;
+            tag.LoadFromFile(path);
+            tag.SetTitle(QString(3000, u'k'));
+            return tag.SaveToFile(path);
+        },
+        [&original](const QByteArray &now) {
+            return now.size() > original.size() && now.endsWith(original.mid(original.size() - 1000))
+                && now.mid(now.size() - (64 << 20), 64) == QByteArray(64, 'a');
+        });
 }
 
 } // namespace

@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace WaveBuilder;
@@ -76,17 +75,12 @@ const QByteArray OtherChunks
     = list("adtl", chunk("labl", "\1\0\0\0mark")) + chunk("id3 ", "ID3\3\0\0\0\0\0\0") + chunk("junk", "xyz");
 const QByteArray SmallInfo = list("INFO", chunk("INAM", QByteArray("Old\0", 4)) + chunk("ISFT", "Enc\0\x01"));
 
-class TagWaveWrite : public ::testing::Test
+class TagWaveWrite : public WriteFailureSupport::WriteTest
 {
 protected:
-    QString put(const QByteArray &bytes, const QString &name = "song.wav")
-    {
-        const QString path = m_dir.filePath(name);
-        writeFile(path, bytes);
-        return path;
-    }
-    QStringList leftovers() const { return WriteFailureSupport::leftovers(m_dir.path()); }
-    QTemporaryDir m_dir;
+    TagWaveWrite()
+        : WriteTest("song.wav")
+    { }
 };
 
 TEST_F(TagWaveWrite, WritesTheListAndKeepsEveryOtherChunk)
@@ -243,74 +237,35 @@ QByteArray bigFile(qint64 audioBytes)
     return riff(format() + SmallInfo + chunk("data", QByteArray(audioBytes, 'a')));
 }
 
+// Saves a title of `length` characters; the error, or nothing.
+QString saveTitle(const QString &path, int length)
+{
+    TTagWave tag;
+    tag.LoadFromFile(path);
+    tag.SetTitle(QString(length, u'k'));
+    return tag.SaveToFile(path) ? QString() : tag.LastError();
+}
+
 TEST_F(TagWaveWrite, FileSizeLimitLeavesTheOriginal)
 {
-    const QByteArray original = bigFile(200000);
-    const QString path = put(original);
-    const int status = WriteFailureSupport::inChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit {100000, 100000};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        TTagWave tag;
-        tag.LoadFromFile(path);
-        tag.SetTitle(QString(5000, u'x'));
-        const bool saved = tag.SaveToFile(path);
-        return saved ? 0 : tag.LastError().contains("too large", Qt::CaseInsensitive) ? 3 : 4;
-    });
-    EXPECT_EQ(status, 3);
-    EXPECT_EQ(readFile(path), original);
-    EXPECT_TRUE(leftovers().isEmpty());
+    expectFileSizeLimitLeavesTheOriginal(bigFile(200000), [](const QString &path) { return saveTitle(path, 5000); });
 }
 
 TEST_F(TagWaveWrite, FolderWithoutWritePermission)
 {
-    const QString folder = m_dir.filePath("locked");
-    ASSERT_TRUE(QDir().mkdir(folder));
-    ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
-    const QByteArray original = bigFile(1000);
-    const QString path = folder + "/song.wav";
-    writeFile(path, original);
-    ::chmod(QFile::encodeName(path).constData(), 0666);
-    ::chmod(QFile::encodeName(folder).constData(), 0555);
-    const int status = WriteFailureSupport::inChild([&] {
-        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            return 5;
-        TTagWave tag;
-        tag.LoadFromFile(path);
-        tag.SetAlbum(QString(100, u'a'));
-        const bool saved = tag.SaveToFile(path);
-        return saved                                                                                      ? 0
-            : tag.LastError().contains("temporary file") && tag.LastError().contains("Permission denied") ? 3
-                                                                                                          : 4;
-    });
-    ::chmod(QFile::encodeName(folder).constData(), 0755);
-    EXPECT_EQ(status, 3);
-    EXPECT_EQ(readFile(path), original);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    expectFolderWithoutWritePermissionLeavesTheOriginal(
+        bigFile(1000), [](const QString &path) { return saveTitle(path, 100); });
 }
 
 TEST_F(TagWaveWrite, KilledDuringARewrite)
 {
     const QByteArray original = bigFile(64 << 20);
-    const QString path = put(original);
-    const QByteArray audioTail = original.right(1000);
-    for (int delayMs : {1, 20, 60}) {
-        WriteFailureSupport::killDuring(
-            [&] {
-                TTagWave tag;
-                tag.LoadFromFile(path);
-                tag.SetTitle(QString(3000, u'k'));
-                return tag.SaveToFile(path);
-            },
-            delayMs);
-        const QByteArray now = readFile(path);
-        const bool isOld = now == original;
-        const bool isNew
-            = now.size() > original.size() && now.endsWith(audioTail) && now.contains(QByteArray(3000, 'k'));
-        EXPECT_TRUE(isOld || isNew) << "after " << delayMs << " ms";
-        EXPECT_TRUE(leftovers().isEmpty()) << "after " << delayMs << " ms";
-        writeFile(path, original);
-    }
+    expectOldOrNewAfterKills(
+        original, [](const QString &path) { return saveTitle(path, 3000).isEmpty(); },
+        [&original](const QByteArray &now) {
+            return now.size() > original.size() && now.endsWith(original.right(1000))
+                && now.contains(QByteArray(3000, 'k'));
+        });
 }
 
 } // namespace
