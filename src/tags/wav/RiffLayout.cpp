@@ -33,6 +33,22 @@ QString shown(const QByteArray &id)
     return QString::fromLatin1(id);
 }
 
+// Whether a LIST of another type holds an INFO list among its sub-chunks (headers only are read;
+// the walk stops where the sizes stop making sense).
+bool holdsInfoList(QIODevice &stream, const TRiffChunk &list)
+{
+    const qint64 end = list.BodyOffset() + list.Size;
+    for (qint64 position = list.BodyOffset() + 4; position + HeaderSize <= end;) {
+        const QByteArray header = readAt(stream, position, HeaderSize + 4);
+        if (header.size() < HeaderSize)
+            return false;
+        if (header.startsWith("LIST") && header.mid(HeaderSize, 4) == "INFO")
+            return true;
+        position += HeaderSize + le32(header, 4) + (le32(header, 4) & 1);
+    }
+    return false;
+}
+
 } // namespace
 
 bool TRiffLayout::refuse(const QString &reason)
@@ -92,6 +108,10 @@ TRiffLayout TRiffLayout::read(QIODevice &stream)
                 layout.m_infoIndex = layout.m_chunks.size();
                 if (!layout.walkInfo(stream, chunk))
                     return layout;
+            } else if (holdsInfoList(stream, chunk)) {
+                // Its entries are read with the others, but a save would write them a second time.
+                layout.refuse(QStringLiteral("an INFO list lies inside a list of type \"%1\"").arg(shown(form)));
+                return layout;
             }
         }
         layout.m_chunks.append(chunk);

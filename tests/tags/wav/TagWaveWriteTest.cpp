@@ -174,6 +174,7 @@ TEST_F(TagWaveWrite, FilesNotUnderstoodInFullAreLeftAlone)
         {"unreadable chunk id", riff(format() + chunk(QByteArray("\x01\x02\x03\x04", 4), "zz") + Audio),
             "readable identifier"},
         {"bytes after the RIFF chunk", riff(format() + Audio) + "trailing", "RIFF size"},
+        {"INFO list inside another list", riff(format() + list("wrap", info) + Audio), "inside a list"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
