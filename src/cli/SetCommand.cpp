@@ -213,6 +213,8 @@ void saveId3v2(
     tag.SetTagExists(true);
     if (!tag.SaveToFile(path))
         failures.add(path, tag.LastError());
+    else if (tag.ReadVersion() == id3v22) // front ends tell the user that the version changed
+        out() << path << QStringLiteral(": the ID3v2.2 tag was written as ") << tag.GetTagDescription() << Qt::endl;
 }
 
 int runSetId3v2(const QStringList &files, const QList<Assignment> &assignments, const QString &versionText,

@@ -306,4 +306,21 @@ bool StreamedReplacement::commit()
     return true;
 }
 
+bool rewrite(QFile &original, const std::vector<Piece> &pieces, QString &reason)
+{
+    StreamedReplacement copy(original.fileName());
+    bool ok = copy.open();
+    for (auto piece = pieces.begin(); ok && piece != pieces.end(); ++piece) {
+        if (piece->offset < 0)
+            ok = copy.append(piece->bytes);
+        else
+            ok = copy.copy(
+                original, piece->offset, piece->length < 0 ? original.size() - piece->offset : piece->length);
+    }
+    if (ok && copy.commit())
+        return true;
+    reason = copy.error();
+    return false;
+}
+
 } // namespace AtomicFile

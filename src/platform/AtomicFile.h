@@ -4,6 +4,9 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <vector>
+
+class QFile;
 class QIODevice;
 
 // Replacing a small file as a whole, so that readers and crashes see either the old content or the
@@ -58,5 +61,22 @@ private:
     QString m_error;
     int m_fd = -1;
 };
+
+// One piece of a file that is rewritten: bytes of its own, or `length` bytes of the original from
+// `offset` (a negative length: up to the end of the original).
+struct Piece
+{
+    QByteArray bytes;
+    qint64 offset = -1;
+    qint64 length = 0;
+
+    static Piece of(QByteArray bytes) { return {std::move(bytes), -1, 0}; }
+    static Piece range(qint64 offset, qint64 length = -1) { return {{}, offset, length}; }
+};
+
+// Replaces `original` (open for reading) by the pieces one after another, through a
+// StreamedReplacement. Returns false with `reason` set (a user's words, without the file name) on
+// failure, the original untouched.
+bool rewrite(QFile &original, const std::vector<Piece> &pieces, QString &reason);
 
 } // namespace AtomicFile

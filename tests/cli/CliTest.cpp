@@ -202,8 +202,8 @@ TEST_F(CliTest, Id3v2SetLeavesTagsItCannotReadInFullAlone)
         {"damaged extended header",
             tag(4, syncSafe(3) + bytes({1, 0}) + frame("TIT2", QByteArray("\x00Old", 4), 4), 0, 0x40),
             "extended header"},
-        {"ID3v2.2", QByteArray("ID3") + bytes({2, 0, 0}) + syncSafe(12) + QByteArray("TT2\x00\x00\x05\x00Old!", 12),
-            "ID3v2.2"},
+        {"ID3v2.2 frame with no successor",
+            tag(2, frame("TT2", QByteArray("\x00Old!", 5), 2) + frame("CRM", QByteArray("o\0x", 3), 2)), "\"CRM\""},
         {"compressed frame that does not inflate", tag(3, title + frame("TPE1", bigEndian(9) + "garbage", 3, 0x80)),
             "does not decompress"},
         {"junk after the frames", tag(3, title + "\x7Fjunk junk"), "neither a frame nor padding"},
@@ -217,6 +217,30 @@ TEST_F(CliTest, Id3v2SetLeavesTagsItCannotReadInFullAlone)
                 << c.name << ": " << run.err.toStdString();
             EXPECT_EQ(TestSupport::readFile(path), c.tag + m_audio) << c.name;
         }
+    }
+}
+
+// An ID3v2.2 tag is read and saved in a newer version in its place, and the user is told so.
+TEST_F(CliTest, Id3v2SetConvertsAnId3v22TagAndSaysSo)
+{
+    using namespace ID3v2Builder;
+    const QByteArray v22 = tag(2, frame("TT2", QByteArray("\x00Old", 4), 2) + frame("TP1", QByteArray("\0Band", 5), 2));
+    for (const char *version : {"", "2.4"}) {
+        const QString path = makeFile(QStringLiteral("old%1.mp3").arg(version), v22 + m_audio);
+        QStringList arguments = {"set", "--tag", "id3v2"};
+        if (*version)
+            arguments << "--version" << version;
+        const CliRun run = runCli(arguments + QStringList {path, "TIT2=New"});
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        const QString written = *version ? QStringLiteral("ID3v2.4") : QStringLiteral("ID3v2.3");
+        EXPECT_EQ(run.out, path + QStringLiteral(": the ID3v2.2 tag was written as ") + written + u'\n');
+        TTagID3v2 back;
+        ASSERT_TRUE(back.LoadFromFile(path));
+        EXPECT_EQ(back.GetTagDescription(), written);
+        EXPECT_EQ(back.StringTags(), (QStringList {"TIT2=New", "TPE1=Band"}));
+        EXPECT_TRUE(TestSupport::readFile(path).endsWith(m_audio));
+        // A second save has nothing to say.
+        EXPECT_EQ(runCli(arguments + QStringList {path, "TIT2=Newer"}).out, QString());
     }
 }
 

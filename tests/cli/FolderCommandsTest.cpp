@@ -302,16 +302,17 @@ TEST_F(FolderCommandsTest, FilesThatCannotBeOpenedAreReportedAndLeftAlone)
 TEST_F(FolderCommandsTest, AutocorrectLeavesTagsItCannotReadInFullAlone)
 {
     // A missing ID3v2 tag would be made from the ID3v1 record, in the preferred version; here the
-    // file has one that is not read (ID3v2.2), so it must stay as it is.
-    const QByteArray v22
-        = QByteArray("ID3\x02\x00\x00\x00\x00\x00\x0C", 10) + QByteArray("TT2\x00\x00\x05\x00Old!", 12);
+    // file has one that is not read in full (an ID3v2.2 frame ID3v2.3 has no place for), so it must
+    // stay as it is.
+    const QByteArray v22 = QByteArray("ID3\x02\x00\x00\x00\x00\x00\x14", 10) + QByteArray("TT2\x00\x00\x05\x00Old!", 11)
+        + QByteArray("CRM\x00\x00\x03o\0x", 9);
     const QByteArray refused = v22 + mpegFrames() + id3v1Record("Title", "Artist", "Album", 2);
     const QString kept = make(QStringLiteral("a.mp3"), refused);
     const QString saved = make(QStringLiteral("b.mp3"), mpegFrames() + id3v1Record("Other", "Artist", "Album", 3));
     const Result result = runCli(
         {"autocorrect", m_dir.path(), "--only", "AutoAddMissingTag,AutoChangeTagToPreferredVersion", "--save"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(result.err.contains(kept) && result.err.contains(QStringLiteral("ID3v2.2")))
+    EXPECT_TRUE(result.err.contains(kept) && result.err.contains(QStringLiteral("\"CRM\"")))
         << result.err.toStdString();
     EXPECT_EQ(TestSupport::readFile(kept), refused);
     TTagID3v2 tag;

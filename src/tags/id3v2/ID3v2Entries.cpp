@@ -126,6 +126,10 @@ bool TID3v2Text::LoadFromID3v2Stream(QByteArrayView body, quint8)
     m_language = body.sliced(1, 3).toByteArray();
     m_contentDescriptor = ID3v2DecodeText(body.sliced(4, terminator - 4), encoding);
     m_text = ID3v2DecodeFinalText(body.sliced(terminator + TerminatorLength(encoding)), encoding);
+    // Empty values after the last text hold nothing, and written in UTF-16 they would read as
+    // values of their own.
+    while (m_text.endsWith(QChar(0)))
+        m_text.chop(1);
     return true;
 }
 

@@ -25,6 +25,8 @@ ID3v2Header::ID3v2Header(quint8 major, quint32 size)
 bool ID3v2Header::hasUndefinedFlags() const
 {
     switch (m_major) {
+    case 2:
+        return m_flags & 0x3F;
     case 3:
         return m_flags & 0x1F;
     case 4:

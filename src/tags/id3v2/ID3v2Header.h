@@ -30,11 +30,13 @@ public:
     quint8 revision() const { return m_revision; }
     quint8 flags() const { return m_flags; }
     bool unsynchronisation() const { return m_flags & 0x80; }
-    bool extendedHeader() const { return m_flags & 0x40; }
+    bool extendedHeader() const { return m_major != 2 && (m_flags & 0x40); }
     bool experimental() const { return m_flags & 0x20; }
     // Only ID3v2.4 defines the footer, a copy of the header after the tag.
     bool footer() const { return m_major == 4 && (m_flags & 0x10); }
-    // Flag bits ID3v2.3 or ID3v2.4 leave undefined are set (other versions are not judged).
+    // Only ID3v2.2 defines compression, for a scheme it never specified.
+    bool compression() const { return m_major == 2 && (m_flags & 0x40); }
+    // Flag bits ID3v2.2, ID3v2.3 or ID3v2.4 leave undefined are set (other versions are not judged).
     bool hasUndefinedFlags() const;
 
     // The bytes after the header, a footer not counted.

@@ -1,5 +1,6 @@
 #include "TagID3v2.h"
 
+#include "ID3v22Frames.h"
 #include "ID3v2Dates.h"
 #include "ID3v2FrameArea.h"
 #include "ID3v2Header.h"
@@ -109,6 +110,7 @@ void TTagID3v2::Assign(const TTagBase &source)
     if (!other || other == this)
         return;
     m_version = other->m_version;
+    m_readVersion = other->m_readVersion;
     m_stringTags = other->m_stringTags;
     m_urlTags = other->m_urlTags;
     m_userStringTags = other->m_userStringTags;
@@ -161,6 +163,7 @@ bool TTagID3v2::LoadFromStream(QIODevice &stream)
     Clear();
     m_storedGenreAsRead.clear();
     m_readRefusal.clear();
+    m_readVersion = id3v2Unknown;
     if (!stream.seek(0))
         return false;
     const QByteArray header = stream.read(HeaderSize);
@@ -200,7 +203,7 @@ qint64 TTagID3v2::readTag(QIODevice &stream)
     // not read. The scan searches onwards from there, so for a version it knows the reader takes
     // even a size that is not sync-safe as the place to start (padding may follow the tag); of
     // other versions such a size is believed only where audio or a tag starts right behind it.
-    const bool knownVersion = major == 3 || major == 4;
+    const bool knownVersion = major >= 2 && major <= 4;
     const auto extent = knownVersion
         ? std::optional(header->tagExtent())
         : header->extentToSkip(stream.size(), [&stream](qint64 end) {
@@ -208,16 +211,21 @@ qint64 TTagID3v2::readTag(QIODevice &stream)
           });
     const qint64 audioStart = extent && *extent <= stream.size() ? *extent : -1;
     if (!knownVersion) {
-        refuse(major == 2 ? QStringLiteral("the tag is ID3v2.2, which Orlenta does not read yet")
-                          : QStringLiteral("the tag has the version ID3v2.%1, which Orlenta does not know").arg(major));
+        refuse(QStringLiteral("the tag has the version ID3v2.%1, which Orlenta does not know").arg(major));
         return audioStart;
     }
-    m_version = major == 3 ? id3v23 : id3v24;
+    m_version = major == 2 ? id3v22 : major == 3 ? id3v23 : id3v24;
+    m_readVersion = m_version;
     m_headerUnsync = header->unsynchronisation();
     m_headerExtended = header->extendedHeader();
     m_headerExperimental = header->experimental();
     m_headerFooter = header->footer();
     m_extendedHeaderCrc = false;
+    if (header->compression()) {
+        // The format announced a compression scheme but never defined one: no reader can undo it.
+        refuse(QStringLiteral("the ID3v2.2 tag is compressed, which no reader can undo"));
+        return audioStart;
+    }
     if (header->revision() != 0 || header->hasUndefinedFlags()) {
         refuse(QStringLiteral("the tag header has a revision or flags Orlenta does not know"));
         return audioStart;
@@ -236,7 +244,7 @@ qint64 TTagID3v2::readTag(QIODevice &stream)
     source.major = major;
     // A tag unsynchronised as a whole (extended header included) is undone in memory before it can
     // be walked; the frames of any other tag in a file are read from the file as they are walked.
-    const bool wholeTagUnsynchronised = major == 3 && m_headerUnsync;
+    const bool wholeTagUnsynchronised = major <= 3 && m_headerUnsync;
     if (!wholeTagUnsynchronised)
         source.fileName = ReadOnlyFile::fileNameOf(stream);
     QByteArray whole;
@@ -342,24 +350,36 @@ bool paddingRunsIntoAudio(ID3v2FrameArea &area, qint64 at)
 
 } // namespace
 
+QByteArrayView TTagID3v2::frameHeaderAt(ID3v2FrameArea &area, qint64 at, qint64 headerSize, qsizetype idLength)
+{
+    const QByteArrayView header = area.bytes(at, std::min(headerSize, area.size() - at));
+    if (area.failed())
+        return {};
+    if (header[0] == 0) {
+        // The rest is padding, which a save writes zeros over: before a save, it must not hold
+        // the start of the audio.
+        if (m_checkPaddingForAudio && paddingRunsIntoAudio(area, at))
+            refuse(QStringLiteral("the tag's size reaches into the audio behind its padding"));
+        return {};
+    }
+    if (header.size() < headerSize || !isFrameIdentifier(header.first(idLength))) {
+        refuse(QStringLiteral("the tag holds bytes that are neither a frame nor padding"));
+        return {};
+    }
+    return header;
+}
+
 void TTagID3v2::readFrames(ID3v2FrameArea &area, const FrameSource &source)
 {
+    if (source.major == 2) {
+        readV22Frames(area, source);
+        return;
+    }
     qint64 at = 0;
     while (at < area.size()) {
-        const QByteArrayView header = area.bytes(at, std::min(FrameHeaderSize, area.size() - at));
-        if (area.failed())
+        const QByteArrayView header = frameHeaderAt(area, at, FrameHeaderSize, 4);
+        if (header.isEmpty())
             return;
-        if (header[0] == 0) {
-            // The rest is padding, which a save writes zeros over: before a save, it must not
-            // hold the start of the audio.
-            if (m_checkPaddingForAudio && paddingRunsIntoAudio(area, at))
-                refuse(QStringLiteral("the tag's size reaches into the audio behind its padding"));
-            break;
-        }
-        if (header.size() < FrameHeaderSize || !isFrameIdentifier(header.first(4))) {
-            refuse(QStringLiteral("the tag holds bytes that are neither a frame nor padding"));
-            break;
-        }
         const QByteArray id(header.data(), 4);
         const quint32 declared = source.major == 3 || source.plainSizes ? ReadBigEndian32(header.data() + 4)
                                                                         : ReadUnmaskedSyncSafe32(header.data() + 4);
@@ -382,6 +402,48 @@ void TTagID3v2::readFrames(ID3v2FrameArea &area, const FrameSource &source)
         if (cutShort)
             refuse(QStringLiteral("the frame \"%1\" runs past the end of the tag").arg(QString::fromLatin1(id)));
         readFrame(id, body, flags, source, offset, cutShort);
+        if (cutShort)
+            break;
+    }
+}
+
+void TTagID3v2::readV22Frames(ID3v2FrameArea &area, const FrameSource &source)
+{
+    using ID3v22Frames::HeaderSize;
+    // The bodies read like their ID3v2.3 successors' (PIC once rewritten), and are kept in
+    // memory: the pictures of such tags are small.
+    FrameSource successor = source;
+    successor.major = 3;
+    successor.fileName.clear();
+    qint64 at = 0;
+    while (at < area.size()) {
+        const QByteArrayView header = frameHeaderAt(area, at, HeaderSize, 3);
+        if (header.isEmpty())
+            return;
+        const QByteArray id(header.data(), 3);
+        const qint64 declared
+            = qint64(quint8(header[3])) << 16 | qint64(quint8(header[4])) << 8 | qint64(quint8(header[5]));
+        at += HeaderSize;
+        const qint64 left = area.size() - at;
+        const bool cutShort = declared > left;
+        const qint64 length = cutShort ? left : declared;
+        const QByteArray body = area.bytes(at, length).toByteArray();
+        if (area.failed())
+            return;
+        at += length;
+        if (cutShort)
+            refuse(QStringLiteral("the frame \"%1\" runs past the end of the tag").arg(QString::fromLatin1(id)));
+        const auto successorId = ID3v22Frames::successorOf(id);
+        if (!successorId) {
+            // Shown, but an ID3v2.3 tag has no place for it: a save would lose it.
+            refuse(QStringLiteral("the ID3v2.2 frame \"%1\" has no ID3v2.3 equivalent, so the tag cannot be "
+                                  "written as ID3v2.3 without losing it")
+                       .arg(QString::fromLatin1(id)));
+            keepUnknown(id, body, TID3v2FrameFlags {});
+        } else {
+            readFrame(*successorId, id == "PIC" ? ID3v22Frames::pictureBodyAsApic(body) : body, TID3v2FrameFlags {},
+                successor, -1, cutShort);
+        }
         if (cutShort)
             break;
     }

@@ -30,6 +30,9 @@ public:
     void Clear() override;
 
     TTagID3v2Version ID3v2Version() const { return m_version; }
+    // The version of the tag the file held when it was last read (id3v2Unknown: none); it stays
+    // after a save, so that a front end can tell that an ID3v2.2 tag was written in a newer one.
+    TTagID3v2Version ReadVersion() const { return m_readVersion; }
     // The major version byte the tag is written with (2, 3 or 4), 0 when unknown.
     quint8 MajorVersion() const;
 
@@ -162,6 +165,11 @@ private:
     // instead, -1 when it is damaged.
     qint64 extendedHeaderSize(ID3v2FrameArea &area, quint8 major);
     void readFrames(ID3v2FrameArea &area, const FrameSource &source);
+    // The header of the frame at `at`, or empty where the frames end: at padding, at bytes that
+    // are no frame (refused), or when the file cannot be read.
+    QByteArrayView frameHeaderAt(ID3v2FrameArea &area, qint64 at, qint64 headerSize, qsizetype idLength);
+    // The six-byte frame headers of ID3v2.2, each frame read as its ID3v2.3 successor.
+    void readV22Frames(ID3v2FrameArea &area, const FrameSource &source);
     void refuse(const QString &reason);
     // The bytes the tag at the start of `stream` occupies, or -1 with `refusal` saying why a save
     // must leave it alone. It is read the way a load reads it.
@@ -186,6 +194,7 @@ private:
     QString trackText(quint32 number, quint32 count) const;
 
     TTagID3v2Version m_version = id3v2Unknown;
+    TTagID3v2Version m_readVersion = id3v2Unknown;
     QStringList m_stringTags;
     // Text frames read with one empty text. An empty value is otherwise written as no text at all
     // (most readers skip such a frame), the way frames of size 0 or 1 are read.

@@ -15,8 +15,6 @@
 #include <cstring>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -268,9 +266,9 @@ bool TTagID3v2::SaveToStream(QIODevice &stream)
 
 bool TTagID3v2::rewriteFile(QFile &original, const QByteArray &tag, qint64 oldExtent)
 {
-    AtomicFile::StreamedReplacement copy(original.fileName());
-    if (copy.open() && copy.append(tag) && copy.copy(original, oldExtent, original.size() - oldExtent) && copy.commit())
+    QString reason;
+    if (AtomicFile::rewrite(original, {AtomicFile::Piece::of(tag), AtomicFile::Piece::range(oldExtent)}, reason))
         return true;
-    setLastError(describeFailure(QStringLiteral("Saving"), original.fileName(), copy.error()));
+    setLastError(describeFailure(QStringLiteral("Saving"), original.fileName(), reason));
     return false;
 }

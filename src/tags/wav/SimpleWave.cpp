@@ -216,6 +216,25 @@ QString TSimpleWave::Value(QByteArrayView name) const
     return {};
 }
 
+bool TSimpleWave::SetValue(const QByteArray &name, const QByteArray &value)
+{
+    const auto found
+        = std::find_if(m_tags.begin(), m_tags.end(), [&name](const TWaveTag &tag) { return tag.Name == name; });
+    if (found == m_tags.end()) {
+        if (value.isEmpty())
+            return false;
+        m_tags.append({name, value});
+        return true;
+    }
+    if (found->Value == value)
+        return false;
+    if (value.isEmpty())
+        m_tags.erase(found);
+    else
+        found->Value = value;
+    return true;
+}
+
 void TSimpleWave::AddStreamInformation(QStringList &lines) const
 {
     lines.append(QStringLiteral("Channels=") + QString::number(m_audioProperties.Channels));

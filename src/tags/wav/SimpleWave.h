@@ -60,6 +60,10 @@ public:
     // The value of identifier `name` (case-sensitive), widened; empty when there is none.
     QString Value(QByteArrayView name) const;
 
+    // Sets the value of identifier `name` in its place, or appends it; an empty value removes it.
+    // Returns whether anything changed.
+    bool SetValue(const QByteArray &name, const QByteArray &value);
+
     // Appends Channels, Samplerate and Bits/sample.
     void AddStreamInformation(QStringList &lines) const;
 

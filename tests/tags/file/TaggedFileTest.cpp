@@ -69,8 +69,9 @@ TEST_F(TaggedFileTest, ReadProblemsNameTheTagAndWhy)
     const QByteArray shortFormat = QByteArray("fmt ") + QByteArray("\x0e\0\0\0", 4) + QByteArray(14, '\1');
     const QByteArray brokenWave
         = "RIFF" + QByteArray("\x16\0\0\0", 4) + "WAVE" + shortFormat; // 4 + 22 bytes after the size
+    // An ID3v2.2 frame that ID3v2.3 has no place for.
     const QByteArray id3v22 = QByteArray("ID3\x02\0\0\0\0\0\x0f", 10) + QByteArray("TT2\0\0\x03\0Hi", 9)
-        + QByteArray(6, '\0') + mpegFrames();
+        + QByteArray("CRM\0\0\0", 6) + mpegFrames();
     const struct
     {
         const char *name;
@@ -79,7 +80,9 @@ TEST_F(TaggedFileTest, ReadProblemsNameTheTagAndWhy)
     } cases[] = {
         {"clean.mp3", mp3("Title"), {}},
         {"broken.wav", brokenWave, {QStringLiteral("WAV: RIFF/WAVE/fmt has an unknown size!")}},
-        {"old.mp3", id3v22, {QStringLiteral("ID3v2: the tag is ID3v2.2, which Orlenta does not read yet")}},
+        {"old.mp3", id3v22,
+            {QStringLiteral("ID3v2: the ID3v2.2 frame \"CRM\" has no ID3v2.3 equivalent, so the tag cannot be "
+                            "written as ID3v2.3 without losing it")}},
     };
     for (const auto &c : cases) {
         TTaggedFile &file = m_list.Add();

@@ -1,8 +1,8 @@
 #include "MutagenOracle.h"
-// Saves every corpus MP3 whose ID3v2.3/2.4 tag Orlenta reads, unchanged, in its own version and
-// in the other one, and asks mutagen to read every frame of the original and of the copy: the
-// frames must be the same (after the date frames' move when the version changes), and everything
-// after the old tag must be byte-identical.
+// Saves every corpus MP3 whose ID3v2 tag Orlenta reads, unchanged, in its own version and in the
+// other one (an ID3v2.2 tag in ID3v2.3 and ID3v2.4), and asks mutagen to read every frame of the original and of the
+// copy: the frames must be the same (after the date frames' move when the version changes), and everything after the
+// old tag must be byte-identical.
 #include "common/TestSupport.h"
 #include "tags/id3v2/ID3v2Dates.h"
 #include "tags/id3v2/TagID3v2.h"
@@ -98,6 +98,22 @@ QJsonArray afterVersionChange(QJsonArray frames, int toVersion)
     return frames;
 }
 
+// mutagen keeps the image format of an ID3v2.2 picture ("JPG") where a save writes its MIME type.
+QJsonArray withMimeTypes(QJsonArray frames)
+{
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        QJsonObject frame = frames[i].toObject();
+        if (frame.value("id").toString() != u"APIC")
+            continue;
+        const QString format = frame.value("mime").toString();
+        frame["mime"] = format == u"JPG" ? QStringLiteral("image/jpeg")
+            : format == u"PNG"           ? QStringLiteral("image/png")
+                                         : QStringLiteral("image/") + format.toLower();
+        frames[i] = frame;
+    }
+    return frames;
+}
+
 std::string show(const QJsonArray &frames)
 {
     QString text;
@@ -122,8 +138,9 @@ TEST(CorpusRoundTrip, MutagenReadsEveryFrameTheSameAfterASave)
         const QByteArray bytes = TestSupport::readFile(path);
         const qint64 oldExtent = 10 + qint64(original.TagSize()) + (original.HeaderFooter() ? 10 : 0);
         toRead.append(path);
-        for (TTagID3v2Version version :
-            {original.ID3v2Version(), original.ID3v2Version() == id3v23 ? id3v24 : id3v23}) {
+        // An ID3v2.2 tag is saved in both of the versions that are written.
+        const TTagID3v2Version read = original.ID3v2Version();
+        for (TTagID3v2Version version : {read == id3v22 ? id3v24 : read, read == id3v23 ? id3v24 : id3v23}) {
             SavedCopy entry {path, dir.filePath(QStringLiteral("%1.mp3").arg(saved.size())), original.MajorVersion(),
                 version == id3v23 ? 3 : 4, {}};
             entry.name = QStringLiteral("%1 (ID3v2.%2) saved as ID3v2.%3")
@@ -169,6 +186,8 @@ TEST(CorpusRoundTrip, MutagenReadsEveryFrameTheSameAfterASave)
         ++compared;
         EXPECT_EQ(after.value("version").toArray().at(1).toInt(), entry.toVersion) << entry.name;
         QJsonArray expected = before.value("frames").toArray();
+        if (entry.fromVersion == 2)
+            expected = withMimeTypes(expected);
         if (entry.toVersion != entry.fromVersion)
             expected = afterVersionChange(expected, entry.toVersion);
         const QJsonArray actual = after.value("frames").toArray();

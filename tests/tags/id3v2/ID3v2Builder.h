@@ -27,6 +27,9 @@ inline QByteArray bigEndian(quint32 value)
 
 inline QByteArray frame(const QByteArray &id, const QByteArray &body, quint8 major = 3, quint16 flags = 0)
 {
+    // ID3v2.2: three-letter identifier, 24-bit size, no flags.
+    if (major == 2)
+        return id + bigEndian(quint32(body.size())).mid(1) + body;
     return id + (major == 4 ? syncSafe(quint32(body.size())) : bigEndian(quint32(body.size())))
         + bytes({flags >> 8, flags & 0xFF}) + body;
 }

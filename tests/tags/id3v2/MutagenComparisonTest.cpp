@@ -39,7 +39,7 @@ namespace {
 bool expectNoTag(const QJsonObject &id3)
 {
     const QJsonArray version = id3.value("version").toArray();
-    return version.at(1).toInt() < 3; // ID3v2.2 is not read
+    return version.at(1).toInt() < 2; // ID3v2.0 and ID3v2.1 never existed
 }
 
 TEST(MutagenComparison, CorpusAgrees)

@@ -42,7 +42,9 @@ TEST(TagID3v2Read, HeaderVersionsAndFlags)
         QByteArray file;
         bool read;
     } cases[] = {
-        {"2.2 is not read", QByteArray("ID3") + bytes({2, 0, 0}) + syncSafe(20) + QByteArray(20, '\0'), false},
+        {"2.2", tag(2, frame("TT2", text("Hi"), 2)), true},
+        {"2.2 compressed", tag(2, frame("TT2", text("Hi"), 2), 0, 0x40), false},
+        {"2.2 with low flag bits", tag(2, frame("TT2", text("Hi"), 2), 0, 0x01), false},
         {"revision 1", QByteArray("ID3") + bytes({3, 1, 0}) + syncSafe(quint32(frames.size())) + frames, false},
         {"2.3 with footer flag", tag(3, frames, 0, 0x10), false},
         {"2.3 with low flag bits", tag(3, frames, 0, 0x01), false},
@@ -67,8 +69,8 @@ TEST(TagID3v2Read, HeaderVersionsAndFlags)
 TEST(TagID3v2Read, UnsupportedVersionIsRefusedAndTheAudioBehindItScanned)
 {
     TTagID3v2 tag;
-    const QByteArray v22 = QByteArray("ID3") + bytes({2, 0, 0}) + syncSafe(0) + mpegFrame();
-    EXPECT_FALSE(load(tag, v22));
+    const QByteArray v25 = QByteArray("ID3") + bytes({5, 0, 0}) + syncSafe(0) + mpegFrame();
+    EXPECT_FALSE(load(tag, v25));
     EXPECT_FALSE(tag.TagExists());
     EXPECT_TRUE(tag.StreamInfo().valid);
     EXPECT_EQ(tag.StreamInfo().framePosition, 10u);
@@ -157,6 +159,11 @@ TEST(TagID3v2Read, UserFramesCommentsAndUrls)
             QByteArray("\x01"
                        "eng")
                 + utf16("") + bytes({0, 0}) + utf16("x"))
+        // Empty values after the text hold nothing: written in UTF-16 they would become values.
+        + frame("COMM",
+            QByteArray("\0engiTunPGAP\0"
+                       "1\0\0",
+                16))
         + frame("USLT",
             QByteArray("\x00"
                        "deu"
@@ -169,10 +176,11 @@ TEST(TagID3v2Read, UserFramesCommentsAndUrls)
     EXPECT_EQ(tag.UserURLTags(), (ID3v2UserFrameList {{"Home", "http://a.example/"}, {"", "http://b.example/"}}));
     // The URL's terminator goes, its blank stays: a save writes the URL as it was.
     EXPECT_EQ(tag.URLTags(), QStringList {"WOAR= http://artist.example/"});
-    ASSERT_EQ(tag.Comments().Count(), 1);
+    ASSERT_EQ(tag.Comments().Count(), 2);
     EXPECT_EQ(tag.Comments().Items(0).Language(), "eng");
     EXPECT_EQ(tag.Comments().Items(0).ContentDescriptor(), u"");
     EXPECT_EQ(tag.Comments().Items(0).Text(), u"x");
+    EXPECT_EQ(tag.Comments().Items(1).Text(), u"1");
     ASSERT_EQ(tag.UnsyncLyrics().Count(), 1);
     EXPECT_EQ(tag.UnsyncLyrics().Items(0).ContentDescriptor(), u"d");
     EXPECT_EQ(tag.UnsyncLyrics().Items(0).Text(), u"line\r\nline");
@@ -398,7 +406,9 @@ TEST(TagID3v2Read, RefusalsSayWhy)
         const char *reason; // empty: read in full
     } cases[] = {
         {"whole", tag(3, title, 20), true, ""},
-        {"ID3v2.2", QByteArray("ID3") + bytes({2, 0, 0}) + syncSafe(20) + QByteArray(20, 'x'), false, "ID3v2.2"},
+        {"compressed ID3v2.2", tag(2, frame("TT2", text("Hi"), 2), 0, 0x40), false, "compressed"},
+        {"ID3v2.2 frame without a successor", tag(2, frame("TT2", text("Hi"), 2) + frame("CRM", "x\0abc", 2)), true,
+            "\"CRM\" has no ID3v2.3 equivalent"},
         {"ID3v2.5", QByteArray("ID3") + bytes({5, 0, 0}) + syncSafe(20) + QByteArray(20, 'x'), false, "ID3v2.5"},
         {"revision", QByteArray("ID3") + bytes({3, 1, 0}) + syncSafe(quint32(title.size())) + title, false,
             "revision or flags"},
@@ -520,3 +530,68 @@ TEST(TagID3v2Read, EntriesNeedAnOwner)
 }
 
 } // namespace
+
+namespace {
+
+// An ID3v2.2 tag with a frame of every kind, its PIC frames in JPG and in another format.
+QByteArray v22Frames()
+{
+    return frame("TT2", text("Title"), 2) + frame("TP1", "\x01" + utf16("Ärtist"), 2) + frame("TAL", text("Album"), 2)
+        + frame("TRK", text("3/9"), 2) + frame("TYE", text("1999"), 2) + frame("TCO", text("(13)"), 2)
+        + frame("COM", QByteArray("\0engdesc\0comment", 16), 2) + frame("ULT", QByteArray("\0deu\0lyrics", 11), 2)
+        + frame("TXX", QByteArray("\0key\0value", 10), 2) + frame("WXX", QByteArray("\0site\0http://u", 14), 2)
+        + frame("WAR", "http://artist", 2)
+        + frame("PIC",
+            QByteArray("\0JPG\x03"
+                       "cover\0jpegdata",
+                19),
+            2)
+        + frame("PIC",
+            QByteArray("\0GIF\x04"
+                       "\0gifdata",
+                13),
+            2)
+        + frame("CNT", bytes({0, 0, 1, 0}), 2);
+}
+
+} // namespace
+
+TEST(TagID3v2Read, Id3v22FramesReadAsTheirSuccessors)
+{
+    for (bool unsynchronised : {false, true}) {
+        SCOPED_TRACE(unsynchronised ? "unsynchronised" : "plain");
+        TTagID3v2 tag;
+        const QByteArray frames = v22Frames();
+        ASSERT_TRUE(load(tag,
+            // The BOM of the UTF-16 frame is what unsynchronisation changes.
+            unsynchronised ? ID3v2Builder::tag(2, unsynchronise(frames), 0, 0x80) : ID3v2Builder::tag(2, frames, 30)));
+        EXPECT_EQ(tag.ReadRefusal(), QString());
+        EXPECT_EQ(tag.ID3v2Version(), id3v22);
+        EXPECT_EQ(tag.ReadVersion(), id3v22);
+        EXPECT_EQ(tag.GetTagDescription(), u"ID3v2.2");
+        EXPECT_EQ(tag.StringTags(),
+            QStringList({"TIT2=Title", "TPE1=Ärtist", "TALB=Album", "TRCK=3/9", "TYER=1999", "TCON=Pop"}));
+        EXPECT_EQ(tag.GetTrackNo(), 3u);
+        EXPECT_EQ(tag.GetYear(), 1999u);
+        ASSERT_EQ(tag.Comments().Count(), 1);
+        EXPECT_EQ(tag.Comments().Items(0).Language(), "eng");
+        EXPECT_EQ(tag.Comments().Items(0).ContentDescriptor(), u"desc");
+        EXPECT_EQ(tag.Comments().Items(0).Text(), u"comment");
+        ASSERT_EQ(tag.UnsyncLyrics().Count(), 1);
+        EXPECT_EQ(tag.UnsyncLyrics().Items(0).Text(), u"lyrics");
+        ASSERT_EQ(tag.UserStringTags().size(), 1);
+        EXPECT_EQ(tag.UserStringTags().at(0).value, u"value");
+        ASSERT_EQ(tag.UserURLTags().size(), 1);
+        EXPECT_EQ(tag.UserURLTags().at(0).value, u"http://u");
+        EXPECT_EQ(tag.URLTags(), QStringList({"WOAR=http://artist"}));
+        ASSERT_EQ(tag.Pictures().Count(), 2);
+        EXPECT_EQ(tag.Pictures().Items(0).MimeType(), u"image/jpeg");
+        EXPECT_EQ(tag.Pictures().Items(0).PictureType(), 3);
+        EXPECT_EQ(tag.Pictures().Items(0).Description(), u"cover");
+        EXPECT_EQ(tag.Pictures().Items(0).PictureData(), "jpegdata");
+        EXPECT_EQ(tag.Pictures().Items(1).MimeType(), u"image/gif");
+        EXPECT_EQ(tag.Pictures().Items(1).PictureData(), "gifdata");
+        ASSERT_EQ(tag.UnknownData().Count(), 1);
+        EXPECT_EQ(tag.UnknownData().Items(0).TagName(), "PCNT");
+    }
+}

@@ -1,6 +1,7 @@
 #include "ID3v2Builder.h"
 
 #include "common/TestSupport.h"
+#include "common/WriteFailureSupport.h"
 #include "tags/id3v2/TagID3v2.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace ID3v2Builder;
 using TestSupport::inChild;
@@ -24,17 +21,12 @@ namespace {
 
 const QByteArray Audio = mpegFrame() + mpegFrame(0xFB, 0x90, 0x44, "audio");
 
-class TagID3v2Write : public ::testing::Test
+class TagID3v2Write : public WriteFailureSupport::WriteTest
 {
 protected:
-    QString put(const QByteArray &bytes, const QString &name = "song.mp3")
-    {
-        const QString path = m_dir.filePath(name);
-        writeFile(path, bytes);
-        return path;
-    }
-    QStringList leftovers() const { return TestSupport::temporaryLeftovers(m_dir.path()); }
-    QTemporaryDir m_dir;
+    TagID3v2Write()
+        : WriteTest("song.mp3")
+    { }
 };
 
 TEST_F(TagID3v2Write, NewTagInFrontOfTheAudio)
@@ -179,7 +171,9 @@ TEST_F(TagID3v2Write, FilesThatAreLeftAlone)
         QByteArray file;
         const char *reason; // what the message says besides the file's name
     } cases[] = {
-        {"ID3v2.2 tag", QByteArray("ID3") + bytes({2, 0, 0}) + syncSafe(20) + QByteArray(20, 'x') + Audio, "ID3v2.2"},
+        {"ID3v2.2 tag with a frame ID3v2.3 has no place for",
+            ID3v2Builder::tag(2, frame("TT2", QByteArray("\x00Old", 4), 2) + frame("LNK", "TT2http://x", 2)) + Audio,
+            "\"LNK\""},
         {"size beyond the file", QByteArray("ID3") + bytes({3, 0, 0}) + syncSafe(100000) + Audio, "more bytes"},
         {"undefined flags", QByteArray("ID3") + bytes({3, 0, 0x01}) + syncSafe(10) + QByteArray(10, 0) + Audio,
             "flags"},
@@ -264,6 +258,47 @@ TEST_F(TagID3v2Write, Id3v22IsSavedAsId3v23)
     EXPECT_EQ(tag.ID3v2Version(), id3v23);
 }
 
+// A tag read as ID3v2.2 is replaced in its place by an ID3v2.3 one (ID3v2.4 when asked for),
+// never kept behind a new tag in front of it.
+TEST_F(TagID3v2Write, Id3v22TagIsReplacedInItsPlace)
+{
+    const QByteArray v22 = ID3v2Builder::tag(2,
+        frame("TT2", QByteArray("\x00Old title", 10), 2)
+            + frame("TYE",
+                QByteArray("\x00"
+                           "2001",
+                    5),
+                2)
+            + frame("PIC", QByteArray("\x00PNG\x03\x00png!", 10), 2),
+        40);
+    for (TTagID3v2Version preferred : {id3v23, id3v24}) {
+        for (const QString &title : {QStringLiteral("T"), QString(300, u'n')}) { // fits; grows
+            const QString path = put(v22 + Audio);
+            TTagID3v2 tag;
+            ASSERT_TRUE(tag.LoadFromFile(path));
+            tag.SetTitle(title);
+            if (preferred == id3v24)
+                tag.AutoChangeTagToPreferredVersion(id3v24);
+            ASSERT_TRUE(tag.SaveToFile(path)) << tag.LastError().toStdString();
+            EXPECT_EQ(tag.ReadVersion(), id3v22);
+            EXPECT_EQ(tag.ID3v2Version(), preferred);
+            const QByteArray written = readFile(path);
+            EXPECT_EQ(written.at(3), preferred == id3v24 ? 4 : 3);
+            EXPECT_TRUE(written.endsWith(Audio));
+            EXPECT_EQ(written.count("ID3"), 1);
+            TTagID3v2 back;
+            ASSERT_TRUE(back.LoadFromFile(path));
+            EXPECT_EQ(back.GetTitle(), title);
+            EXPECT_EQ(back.GetYear(), 2001u);
+            ASSERT_EQ(back.Pictures().Count(), 1);
+            EXPECT_EQ(back.Pictures().Items(0).MimeType(), u"image/png");
+            EXPECT_EQ(back.Pictures().Items(0).PictureData(), "png!");
+            // The audio starts right where the new tag says it ends.
+            EXPECT_EQ(written.size() - Audio.size(), 10 + qint64(back.TagSize()));
+        }
+    }
+}
+
 TEST_F(TagID3v2Write, KeepsPermissionsAndFollowsLinks)
 {
     const QString path = put(Audio, "real.mp3");
@@ -284,77 +319,39 @@ TEST_F(TagID3v2Write, KeepsPermissionsAndFollowsLinks)
 
 TEST_F(TagID3v2Write, FileSizeLimitLeavesTheOriginal)
 {
-    const QByteArray original = ID3v2Builder::tag(3, frame("TIT2", QByteArray("\x00T", 2))) + QByteArray(200000, 'a');
-    const QString path = put(original);
-    const int status = inChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit {100000, 100000};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        TTagID3v2 tag;
-        tag.LoadFromFile(path);
-        tag.SetTitle(QString(5000, u'x'));
-        const bool saved = tag.SaveToFile(path);
-        std::fprintf(stderr, "%s\n", qPrintable(tag.LastError()));
-        return saved ? 0 : tag.LastError().contains("too large", Qt::CaseInsensitive) ? 3 : 4;
-    });
-    EXPECT_EQ(status, 3);
-    EXPECT_EQ(readFile(path), original);
-    EXPECT_TRUE(leftovers().isEmpty());
+    expectFileSizeLimitLeavesTheOriginal(
+        ID3v2Builder::tag(3, frame("TIT2", QByteArray("\x00T", 2))) + QByteArray(200000, 'a'), [](const QString &path) {
+            TTagID3v2 tag;
+            tag.LoadFromFile(path);
+            tag.SetTitle(QString(5000, u'x'));
+            return tag.SaveToFile(path) ? QString() : tag.LastError();
+        });
 }
 
 TEST_F(TagID3v2Write, FolderWithoutWritePermission)
 {
-    const QString folder = m_dir.filePath("locked");
-    ASSERT_TRUE(QDir().mkdir(folder));
-    ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
-    const QByteArray original = Audio;
-    const QString path = folder + "/song.mp3";
-    writeFile(path, original);
-    ::chmod(QFile::encodeName(path).constData(), 0666);
-    ::chmod(QFile::encodeName(folder).constData(), 0555);
-    const int status = inChild([&] {
-        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            return 5;
+    expectFolderWithoutWritePermissionLeavesTheOriginal(Audio, [](const QString &path) {
         TTagID3v2 tag;
         tag.SetAlbum("a");
-        const bool saved = tag.SaveToFile(path);
-        std::fprintf(stderr, "%s\n", qPrintable(tag.LastError()));
-        return saved                                                                                      ? 0
-            : tag.LastError().contains("temporary file") && tag.LastError().contains("Permission denied") ? 3
-                                                                                                          : 4;
+        return tag.SaveToFile(path) ? QString() : tag.LastError();
     });
-    ::chmod(QFile::encodeName(folder).constData(), 0755);
-    EXPECT_EQ(status, 3);
-    EXPECT_EQ(readFile(path), original);
-    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size() == 1);
 }
 
 TEST_F(TagID3v2Write, KilledDuringARewrite)
 {
     const QByteArray original = ID3v2Builder::tag(3, frame("TIT2", QByteArray("\x00T", 2))) + QByteArray(64 << 20, 'a');
-    const QString path = put(original);
-    const QByteArray oldHead = original.left(64);
-    for (int delayMs : {1, 20, 60}) {
-        const pid_t child = ::fork();
-        if (child == 0) {
+    expectOldOrNewAfterKills(
+        original,
+        [](const QString &path) {
             TTagID3v2 tag;
             tag.LoadFromFile(path);
             tag.SetTitle(QString(3000, u'k'));
-            ::_exit(tag.SaveToFile(path) ? 0 : 1);
-        }
-        ::usleep(useconds_t(delayMs * 1000));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        const QByteArray now = readFile(path);
-        const bool isOld = now == original;
-        const bool isNew = now.size() > original.size() && now.endsWith(original.mid(original.size() - 1000))
-            && now.mid(now.size() - (64 << 20), 64) == QByteArray(64, 'a');
-        EXPECT_TRUE(isOld || isNew) << "after " << delayMs << " ms";
-        // Only a kill in the instant between naming and renaming could leave a temporary file.
-        EXPECT_TRUE(leftovers().isEmpty()) << "after " << delayMs << " ms";
-        writeFile(path, original);
-    }
+            return tag.SaveToFile(path);
+        },
+        [&original](const QByteArray &now) {
+            return now.size() > original.size() && now.endsWith(original.mid(original.size() - 1000))
+                && now.mid(now.size() - (64 << 20), 64) == QByteArray(64, 'a');
+        });
 }
 
 } // namespace

@@ -277,7 +277,8 @@ TEST(MpegStreamInfo, AudioBehindATagThatIsNotRead)
         QByteArray tag;
         qint64 extent; // where the header says the tag ends; -1: nowhere that can be believed
     };
-    const QByteArray v22 = QByteArray("ID3\x02\x00\x00", 6) + syncSafe(8) + "TT2" + bytes({0, 0, 2}) + text;
+    // ID3v2.2 compression was never defined: such a tag is not read.
+    const QByteArray v22 = QByteArray("ID3\x02\x00\x40", 6) + syncSafe(8) + "TT2" + bytes({0, 0, 2}) + text;
     const QByteArray v24UnknownFlag = tag(4, frame("TIT2", text, 4), 0, 0x08);
     // An ID3v2.4 tag with an unknown flag and a footer: the footer is part of the tag.
     const QByteArray v24Footer = tag(4, frame("TIT2", text, 4), 0, 0x18) + "3DI" + bytes({4, 0, 0x18, 0, 0, 0, 12});
@@ -285,18 +286,21 @@ TEST(MpegStreamInfo, AudioBehindATagThatIsNotRead)
     revision[4] = 1;
     QByteArray v25 = Tag;
     v25[3] = 5;
+    // Of a version it does not know, the reader believes a size only as far as it can check it.
     QByteArray endless = v22;
+    endless[3] = 5;
     endless.replace(6, 4, syncSafe(100000));
     QByteArray notSyncSafe = v22;
+    notSyncSafe[3] = 5;
     notSyncSafe[9] = char(0x88);
     const Case cases[] = {
-        {"ID3v2.2", v22, v22.size()},
+        {"compressed ID3v2.2", v22, v22.size()},
         {"ID3v2.4 with an unknown flag", v24UnknownFlag, v24UnknownFlag.size()},
         {"ID3v2.4 with an unknown flag and a footer", v24Footer, v24Footer.size()},
         {"ID3v2.3 of revision 1", revision, revision.size()},
         {"ID3v2.5", v25, v25.size()},
-        {"ID3v2.2 claiming more than the file holds", endless, -1},
-        {"ID3v2.2 with a size that is not sync-safe", notSyncSafe, -1},
+        {"ID3v2.5 claiming more than the file holds", endless, -1},
+        {"ID3v2.5 with a size that is not sync-safe", notSyncSafe, -1},
     };
     for (const Case &c : cases) {
         const QByteArray file = c.tag + frames(2);

@@ -1,6 +1,7 @@
 #include "tags/vorbis/FlacWriter.h"
 #include "VorbisBuilders.h"
 #include "common/TestSupport.h"
+#include "common/WriteFailureSupport.h"
 #include "tags/vorbis/TagVorbis.h"
 #include "tags/vorbis/VorbisCommentBody.h"
 
@@ -9,14 +10,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 using namespace VorbisBuilders;
-using TestSupport::inChild;
 using TestSupport::readFile;
 using TestSupport::writeFile;
 
@@ -41,17 +39,12 @@ ino_t inodeOf(const QString &path)
     return status.st_ino;
 }
 
-class FlacWrite : public ::testing::Test
+class FlacWrite : public WriteFailureSupport::WriteTest
 {
 protected:
-    QString put(const QByteArray &bytes, const QString &name = "song.flac")
-    {
-        const QString path = m_dir.filePath(name);
-        writeFile(path, bytes);
-        return path;
-    }
-    QStringList leftovers() const { return TestSupport::temporaryLeftovers(m_dir.path()); }
-    QTemporaryDir m_dir;
+    FlacWrite()
+        : WriteTest("song.flac")
+    { }
 };
 
 TEST_F(FlacWrite, CommentsTheUserDidNotChangeGoBackByteForByte)
@@ -255,78 +248,36 @@ QByteArray bigFile(qsizetype audioSize)
         + QByteArray("\xFF\xF8", 2) + QByteArray(audioSize, 'a');
 }
 
+// Sets a title of `length` characters and saves; the error, empty when it was saved.
+QString saveTitle(const QString &path, qsizetype length)
+{
+    TTagVorbis tag;
+    tag.LoadFromFile(path);
+    tag.SetTitle(QString(length, u'x'));
+    return tag.SaveToFile(path) ? QString() : tag.LastError();
+}
+
 TEST_F(FlacWrite, FileSizeLimitLeavesTheOriginal)
 {
-    const QByteArray original = bigFile(200000);
-    const QString path = put(original);
-    const int status = inChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit {100000, 100000};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        TTagVorbis tag;
-        tag.LoadFromFile(path);
-        tag.SetTitle(QString(5000, u'x'));
-        const bool saved = tag.SaveToFile(path);
-        std::fprintf(stderr, "%s\n", qPrintable(tag.LastError()));
-        return saved ? 0 : tag.LastError().contains("too large", Qt::CaseInsensitive) ? 3 : 4;
-    });
-    EXPECT_EQ(status, 3);
-    EXPECT_EQ(readFile(path), original);
-    EXPECT_TRUE(leftovers().isEmpty());
+    expectFileSizeLimitLeavesTheOriginal(bigFile(200000), [](const QString &path) { return saveTitle(path, 5000); });
 }
 
 TEST_F(FlacWrite, FolderWithoutWritePermission)
 {
-    const QString folder = m_dir.filePath("locked");
-    ASSERT_TRUE(QDir().mkdir(folder));
-    ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
-    const QByteArray original = bigFile(1000);
-    const QString path = folder + "/song.flac";
-    writeFile(path, original);
-    ::chmod(QFile::encodeName(path).constData(), 0666);
-    ::chmod(QFile::encodeName(folder).constData(), 0555);
-    const int status = inChild([&] {
-        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            return 5;
-        TTagVorbis tag;
-        tag.LoadFromFile(path);
-        tag.SetTitle(QString(500, u'x'));
-        const bool saved = tag.SaveToFile(path);
-        std::fprintf(stderr, "%s\n", qPrintable(tag.LastError()));
-        const QString error = tag.LastError();
-        return saved ? 0 : error.contains("temporary file") && error.contains("Permission denied") ? 3 : 4;
-    });
-    ::chmod(QFile::encodeName(folder).constData(), 0755);
-    EXPECT_EQ(status, 3);
-    EXPECT_EQ(readFile(path), original);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    expectFolderWithoutWritePermissionLeavesTheOriginal(
+        bigFile(1000), [](const QString &path) { return saveTitle(path, 500); });
 }
 
 TEST_F(FlacWrite, KilledDuringARewrite)
 {
     const QByteArray original = bigFile(64 << 20);
-    const QString path = put(original);
-    for (int delayMs : {1, 20, 60}) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            TTagVorbis tag;
-            tag.LoadFromFile(path);
-            tag.SetTitle(QString(3000, u'k'));
-            ::_exit(tag.SaveToFile(path) ? 0 : 1);
-        }
-        ::usleep(useconds_t(delayMs * 1000));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        const QByteArray now = readFile(path);
-        const bool isOld = now == original;
-        const FlacWalk blocks = walkFlac(now);
-        const bool isNew
-            = blocks.audio == original.mid(original.size() - (64 << 20) - 2) && blocks.types == QList<int>({0, 4, 1});
-        EXPECT_TRUE(isOld || isNew) << "after " << delayMs << " ms";
-        EXPECT_TRUE(leftovers().isEmpty()) << "after " << delayMs << " ms";
-        writeFile(path, original);
-    }
+    expectOldOrNewAfterKills(
+        original, [](const QString &path) { return saveTitle(path, 3000).isEmpty(); },
+        [&original](const QByteArray &now) {
+            const FlacWalk blocks = walkFlac(now);
+            return blocks.audio == original.mid(original.size() - (64 << 20) - 2)
+                && blocks.types == QList<int>({0, 4, 1});
+        });
 }
 
 } // namespace

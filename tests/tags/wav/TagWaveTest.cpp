@@ -1,4 +1,5 @@
 #include "tags/wav/TagWave.h"
+#include "WaveBuilder.h"
 #include "common/TestSupport.h"
 #include "platform/Exceptions.h"
 
@@ -7,45 +8,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace WaveBuilder;
+
 namespace {
-
-QByteArray le16(quint16 value)
-{
-    return QByteArray(1, char(value & 0xFF)) + char(value >> 8);
-}
-
-QByteArray le32(quint32 value)
-{
-    return le16(quint16(value & 0xFFFF)) + le16(quint16(value >> 16));
-}
-
-// A chunk with its pad byte when the body is odd.
-QByteArray chunk(const QByteArray &id, const QByteArray &body)
-{
-    QByteArray bytes = id + le32(quint32(body.size())) + body;
-    if (body.size() % 2)
-        bytes += '\0';
-    return bytes;
-}
-
-QByteArray list(const QByteArray &form, const QByteArray &subChunks)
-{
-    return chunk("LIST", form + subChunks);
-}
-
-QByteArray riff(const QByteArray &chunks)
-{
-    return chunk("RIFF", "WAVE" + chunks);
-}
-
-QByteArray format(quint16 tag = 1, quint16 channels = 2, quint32 rate = 44100, quint16 bits = 16, int extra = 0)
-{
-    const quint16 align = quint16(channels * bits / 8);
-    QByteArray body = le16(tag) + le16(channels) + le32(rate) + le32(rate * align) + le16(align) + le16(bits);
-    if (extra > 0)
-        body += le16(quint16(extra - 2)) + QByteArray(extra - 2, '\x11');
-    return chunk("fmt ", body);
-}
 
 const QByteArray Info = list("INFO",
     chunk("INAM", QByteArray("Song\0", 5)) + chunk("IART", " Band \0") + chunk("IPRD", "Album") + chunk("IGNR", "Rock")
@@ -109,10 +74,13 @@ TEST(TagWaveTest, ReadsInfoEntriesAfterTheAudio)
     EXPECT_EQ(audio.BitsPerSample, 16);
     EXPECT_EQ(streamLines(tag), QStringList({"Existing=line", "Channels=2", "Samplerate=44100 Hz", "Bits/sample=16"}));
 
-    // Base setters change the common fields only; the accessors keep the file's values.
+    // The common setters edit the entries they map to.
+    EXPECT_FALSE(tag.Changed());
     tag.SetTitle(QStringLiteral("Edited"));
+    tag.SetTrackNo(0);
     EXPECT_TRUE(tag.Changed());
-    EXPECT_EQ(tag.GetTitle(), QStringLiteral("Song"));
+    EXPECT_EQ(tag.GetTitle(), QStringLiteral("Edited"));
+    EXPECT_EQ(tag.GetTrackString(), QString());
 }
 
 TEST(TagWaveTest, WhereTheEntriesAreRead)
