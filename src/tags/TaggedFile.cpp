@@ -127,14 +127,6 @@ void TTaggedFile::fail(const QString &message)
     m_lastError = message;
 }
 
-void TTaggedFile::reportUnwrittenChanges()
-{
-    // WAV INFO lists have no writer yet: their changes stay in memory (and Changed stays set), and a
-    // save must not look complete.
-    if (m_tagWave->Changed())
-        fail(QStringLiteral("The WAV INFO changes were not written: WAV INFO lists cannot be written yet."));
-}
-
 void TTaggedFile::refreshIdentity()
 {
     if (const auto now = IdentityOf(m_diskFilename))
@@ -159,7 +151,9 @@ void TTaggedFile::SaveChanges()
     // untagged MP3), in the list's version for new tags when it has none yet.
     if (m_tagID3v2->Changed()) {
         m_tagID3v2->SetTagExists(true);
-        if (m_tagID3v2->ID3v2Version() == id3v2Unknown && m_owner)
+        // An ID3v2.2 tag is written in the preferred version: it cannot be written as it was read.
+        const TTagID3v2Version version = m_tagID3v2->ID3v2Version();
+        if ((version == id3v2Unknown || version == id3v22) && m_owner)
             m_tagID3v2->AutoChangeTagToPreferredVersion(m_owner->AutoNewID3v2Tag);
         if (m_tagID3v2->SaveToFile(m_diskFilename)) {
             m_tagID3v2->SetChanged(false);
@@ -176,7 +170,13 @@ void TTaggedFile::SaveChanges()
         else
             fail(QStringLiteral("Vorbis: ") + m_tagVorbis->LastError());
     }
-    reportUnwrittenChanges();
+    if (m_tagWave->Changed()) {
+        m_tagWave->SetTagExists(true); // the writer itself refuses a file that is no RIFF/WAVE file
+        if (m_tagWave->SaveToFile(m_diskFilename))
+            refreshIdentity();
+        else
+            fail(QStringLiteral("WAV: ") + m_tagWave->LastError());
+    }
     if (!m_fileChanged)
         return;
     if (m_reachedThroughLink) {

@@ -148,7 +148,6 @@ private:
     // Runs `rule` on the ID3v1 and then the ID3v2 tag, each where mayCorrect allows.
     template <typename Rule>
     void correctBothID3Tags(Rule rule);
-    void reportUnwrittenChanges();
     void refreshIdentity();
 
     TTaggedFileList *m_owner;

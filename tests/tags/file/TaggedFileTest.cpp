@@ -99,9 +99,9 @@ TEST_F(TaggedFileTest, VorbisEditsAreNeverWritten)
     EXPECT_FALSE(file.TagOrFileChanged());
 }
 
-// A changed Vorbis comment is saved with the file; WAV INFO lists have no writer yet: their
-// changes stay in memory, and a save says so instead of looking complete.
-TEST_F(TaggedFileTest, VorbisChangesAreSavedAndUnwritableOnesReported)
+// Changed Vorbis comments and WAV INFO lists are saved with the file; where they cannot go, the
+// save says so instead of looking complete.
+TEST_F(TaggedFileTest, VorbisAndWaveChangesAreSavedWithTheFile)
 {
     const QString flac = make(QStringLiteral("song.flac"), flacFile({"TITLE=Old", "ARTIST=Band"}));
     TTaggedFile &song = m_list.Add();
@@ -127,8 +127,7 @@ TEST_F(TaggedFileTest, VorbisChangesAreSavedAndUnwritableOnesReported)
         << plain.Errors().first().toStdString();
     EXPECT_EQ(TestSupport::readFile(mp3Path), mp3Bytes);
 
-    const QByteArray waveBytes = waveFile("Old");
-    const QString wave = make(QStringLiteral("take.wav"), waveBytes);
+    const QString wave = make(QStringLiteral("take.wav"), waveFile("Old"));
     TTaggedFile &take = m_list.Add();
     take.LoadFromFile(wave);
     ASSERT_EQ(take.TagWave().GetTitle(), QStringLiteral("Old"));
@@ -136,10 +135,35 @@ TEST_F(TaggedFileTest, VorbisChangesAreSavedAndUnwritableOnesReported)
     EXPECT_FALSE(take.TarOrFileError()) << "nothing changed, nothing to report";
     take.TagWave().SetTitle(QStringLiteral("New"));
     take.SaveChanges();
-    ASSERT_EQ(take.Errors().size(), 1);
-    EXPECT_TRUE(take.Errors().first().startsWith(QStringLiteral("The WAV INFO changes were not written")));
-    EXPECT_TRUE(take.TagWave().Changed());
-    EXPECT_EQ(TestSupport::readFile(wave), waveBytes);
+    EXPECT_TRUE(take.Errors().isEmpty()) << take.Errors().join(u'\n').toStdString();
+    EXPECT_FALSE(take.TagWave().Changed());
+    TTaggedFile &taken = m_list.Add();
+    taken.LoadFromFile(wave);
+    EXPECT_EQ(taken.TagWave().GetTitle(), QStringLiteral("New"));
+}
+
+// An ID3v2.2 tag cannot be written as it was read: a save puts the list's version for new tags in
+// its place, in front of the same audio.
+TEST_F(TaggedFileTest, AnID3v22TagIsSavedInThePreferredVersion)
+{
+    const QByteArray audio = mpegFrames();
+    const QString path = make(QStringLiteral("old.mp3"),
+        QByteArray("ID3\x02\0\0\0\0\0\x0f", 10) + QByteArray("TT2\0\0\x03\0Hi", 9) + QByteArray(6, '\0') + audio);
+    m_list.AutoNewID3v2Tag = id3v24;
+    TTaggedFile &file = m_list.Add();
+    file.LoadFromFile(path);
+    ASSERT_EQ(file.TagID3v2().GetTitle(), QStringLiteral("Hi"));
+    file.TagID3v2().SetArtist(QStringLiteral("Band"));
+    file.SaveChanges();
+    ASSERT_TRUE(file.Errors().isEmpty()) << file.Errors().join(u'\n').toStdString();
+    const QByteArray saved = TestSupport::readFile(path);
+    EXPECT_TRUE(saved.startsWith("ID3\x04")) << saved.first(5).toHex().constData();
+    EXPECT_TRUE(saved.endsWith(audio));
+    TTaggedFile &again = m_list.Add();
+    again.LoadFromFile(path);
+    EXPECT_EQ(again.TagID3v2().ReadVersion(), id3v24);
+    EXPECT_EQ(again.TagID3v2().GetTitle(), QStringLiteral("Hi"));
+    EXPECT_EQ(again.TagID3v2().GetArtist(), QStringLiteral("Band"));
 }
 
 TEST_F(TaggedFileTest, EveryErrorOfASaveIsKeptAndFoldersMadeForAFailedMoveGo)
