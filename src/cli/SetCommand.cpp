@@ -4,8 +4,12 @@
 #include "session/TagEditing.h"
 #include "tags/Genres.h"
 #include "tags/NumberText.h"
+#include "tags/TaggedFile.h"
 #include "tags/id3v1/TagID3v1.h"
 #include "tags/id3v2/TagID3v2.h"
+#include "tags/vorbis/TagVorbis.h"
+#include "tags/vorbis/VorbisCommentBody.h"
+#include "tags/wav/TagWave.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -29,6 +33,13 @@ bool looksLikeAssignment(const QString &argument)
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z][A-Za-z0-9]*(:[^=]*)?="));
     return pattern.match(argument).hasMatch() && !QFileInfo::exists(argument);
+}
+
+// Vorbis field names and WAV identifiers may hold any printable ASCII, so for them every NAME=VALUE
+// that is not a file counts: a bad name then gets an error instead of being taken for a missing file.
+bool looksLikeNamedFieldAssignment(const QString &argument)
+{
+    return argument.indexOf(u'=') > 0 && !QFileInfo::exists(argument);
 }
 
 std::optional<quint32> parseNumber(const QString &text, quint32 maximum)
@@ -249,6 +260,62 @@ int runSetId3v2(const QStringList &files, const QList<Assignment> &assignments, 
     return failures.finish(files.size());
 }
 
+// NAME=value of Vorbis comments and WAV INFO entries: each sets one field of the file's tag of
+// that kind, an empty value removes it. The save is the file's own, as in the window.
+enum class NamedFieldTag { vorbis, wave };
+
+std::optional<QString> namedFieldProblem(NamedFieldTag kind, const QList<Assignment> &assignments)
+{
+    for (const Assignment &assignment : assignments) {
+        if (kind == NamedFieldTag::vorbis && !TVorbisCommentBody::isValidFieldName(assignment.name))
+            return QStringLiteral("\"%1\" is not a valid Vorbis field name (printable ASCII other than \"=\" and "
+                                  "\"~\")")
+                .arg(assignment.name);
+        if (kind == NamedFieldTag::wave && !TTagWave::IsValidIdentifier(assignment.name))
+            return QStringLiteral("\"%1\" is not a WAV INFO identifier (up to four printable ASCII characters, "
+                                  "such as INAM or IART)")
+                .arg(assignment.name);
+    }
+    return std::nullopt;
+}
+
+void saveNamedFields(
+    const QString &path, NamedFieldTag kind, const QList<Assignment> &assignments, FailureList &failures)
+{
+    if (const auto reason = whyNotWritable(path)) {
+        failures.add(path, *reason);
+        return;
+    }
+    TTaggedFile file;
+    file.ReadTags(path);
+    for (const Assignment &assignment : assignments) {
+        if (kind == NamedFieldTag::vorbis)
+            file.TagVorbis().UpdateStringTag(assignment.name.toUpper(), assignment.value);
+        else
+            file.TagWave().SetEntry(assignment.name, assignment.value);
+    }
+    file.SaveChanges();
+    for (const QString &error : file.Errors())
+        failures.add(path, error);
+}
+
+int runSetNamedFields(NamedFieldTag kind, const QStringList &files, const QList<Assignment> &assignments)
+{
+    const QString kindName = kind == NamedFieldTag::vorbis ? QStringLiteral("vorbis") : QStringLiteral("wave");
+    if (files.isEmpty() || assignments.isEmpty()) {
+        printError(QStringLiteral("set: usage: orlenta-cli set --tag %1 FILE... NAME=VALUE...").arg(kindName));
+        return UsageError;
+    }
+    if (const auto problem = namedFieldProblem(kind, assignments)) {
+        printError(QStringLiteral("set: ") + *problem + QStringLiteral("; no file was changed"));
+        return UsageError;
+    }
+    FailureList failures;
+    for (const QString &path : files)
+        saveNamedFields(path, kind, assignments, failures);
+    return failures.finish(files.size());
+}
+
 } // namespace
 
 int runSet(TSession &, const QStringList &arguments)
@@ -256,13 +323,12 @@ int runSet(TSession &, const QStringList &arguments)
     QString tagKind;
     QString versionText;
     QStringList pictures;
-    QStringList files;
-    QList<Assignment> assignments;
+    QStringList positional;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         if (argument == u"--tag") {
             if (++i == arguments.size()) {
-                printError(QStringLiteral("set: --tag needs a tag kind (id3v1, id3v2)"));
+                printError(QStringLiteral("set: --tag needs a tag kind (id3v1, id3v2, vorbis, wave)"));
                 return UsageError;
             }
             tagKind = arguments.at(i).toLower();
@@ -278,7 +344,17 @@ int runSet(TSession &, const QStringList &arguments)
         } else if (argument.startsWith(u"--")) {
             printError(QStringLiteral("set: unknown option \"%1\"").arg(argument));
             return UsageError;
-        } else if (looksLikeAssignment(argument)) {
+        } else {
+            positional.append(argument);
+        }
+    }
+    // Which arguments are assignments depends on the tag kind, which may come last.
+    const bool vorbis = tagKind == u"vorbis";
+    const bool namedFields = vorbis || tagKind == u"wave";
+    QStringList files;
+    QList<Assignment> assignments;
+    for (const QString &argument : positional) {
+        if (namedFields ? looksLikeNamedFieldAssignment(argument) : looksLikeAssignment(argument)) {
             const qsizetype split = argument.indexOf(u'=');
             assignments.append({argument.left(split), argument.mid(split + 1)});
         } else {
@@ -287,10 +363,16 @@ int runSet(TSession &, const QStringList &arguments)
     }
     if (tagKind == u"id3v2")
         return runSetId3v2(files, assignments, versionText, pictures);
+    if (namedFields && !(versionText.isEmpty() && pictures.isEmpty())) {
+        printError(QStringLiteral("set: --version and --picture are for --tag id3v2 only; no file was changed"));
+        return UsageError;
+    }
+    if (namedFields)
+        return runSetNamedFields(vorbis ? NamedFieldTag::vorbis : NamedFieldTag::wave, files, assignments);
     if (tagKind != u"id3v1") {
         printError(tagKind.isEmpty()
                 ? QStringLiteral("set: say which tag to change with --tag id3v1")
-                : QStringLiteral("set: unknown tag kind \"%1\" (known: id3v1, id3v2)").arg(tagKind));
+                : QStringLiteral("set: unknown tag kind \"%1\" (known: id3v1, id3v2, vorbis, wave)").arg(tagKind));
         return UsageError;
     }
     if (files.isEmpty() || assignments.isEmpty()) {

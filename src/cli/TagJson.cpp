@@ -36,6 +36,14 @@ QJsonObject id3v1Json(const TTagID3v1 &tag)
 
 namespace {
 
+// One picture as every tag kind shows it.
+QJsonObject pictureJson(const QString &mime, int type, const QString &description, qint64 size, const QString &sha256)
+{
+    return QJsonObject {{QStringLiteral("mime"), mime}, {QStringLiteral("type"), type},
+        {QStringLiteral("description"), description}, {QStringLiteral("size"), size},
+        {QStringLiteral("sha256"), sha256}};
+}
+
 QJsonArray pairs(const QStringList &lines)
 {
     QJsonArray array;
@@ -82,12 +90,9 @@ QJsonObject id3v2Json(const TTagID3v2 &tag)
     QJsonArray pictures;
     for (const auto &picture : tag.Pictures()) {
         const QByteArray bytes = picture->PictureData();
-        pictures.append(QJsonObject {{QStringLiteral("mime"), picture->MimeType()},
-            {QStringLiteral("type"), int(picture->PictureType())},
-            {QStringLiteral("description"), picture->Description()},
-            {QStringLiteral("size"), qint64(picture->PictureDataSize())},
-            {QStringLiteral("sha256"),
-                QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())}});
+        pictures.append(pictureJson(picture->MimeType(), int(picture->PictureType()), picture->Description(),
+            qint64(picture->PictureDataSize()),
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())));
     }
     object.insert(QStringLiteral("pictures"), pictures);
     QJsonArray unknown;
@@ -110,6 +115,11 @@ QJsonObject vorbisJson(const TTagVorbis &tag)
     for (const QString &line : tag.StringTags())
         comments.append(QJsonArray {NameValueList::nameOf(line), NameValueList::valueOf(line)});
     object.insert(QStringLiteral("stringTags"), comments);
+    QJsonArray pictures;
+    for (const TVorbisPicture &picture : tag.Pictures())
+        pictures.append(
+            pictureJson(picture.Mime, int(picture.Type), picture.Description, picture.Size, picture.Sha256));
+    object.insert(QStringLiteral("pictures"), pictures);
     addCommonFields(object, tag);
     return object;
 }

@@ -26,7 +26,12 @@ const std::array verbs = {
         "  set --tag id3v2 [--version 2.3|2.4] [--picture FILE[:TYPE[:DESCRIPTION]]] FILE... NAME=VALUE...\n"
         "      Sets the fields above, text and URL frames (TPUB=Label, WOAR=URL) and user frames\n"
         "      (TXXX:description=value, WXXX:description=url) and saves; --version writes the tag\n"
-        "      as ID3v2.3 or ID3v2.4, --picture adds a picture (TYPE 0-20, 3 the front cover)."},
+        "      as ID3v2.3 or ID3v2.4, --picture adds a picture (TYPE 0-20, 3 the front cover).\n"
+        "  set --tag vorbis FILE... NAME=VALUE...\n"
+        "      Sets Vorbis comments of FLAC and Ogg files (TITLE=Song, REPLAYGAIN_TRACK_GAIN=...) and saves.\n"
+        "  set --tag wave FILE... ID=VALUE...\n"
+        "      Sets entries of a WAV file's INFO list (INAM=Song, IART=Band) and saves.\n"
+        "      For both an empty value removes the field."},
     Verb {"list", Cli::runList,
         "list DIR [-r] [--autocorrect] [--json] [--accept-artist-data] [--threads N]\n"
         "      Loads the audio files of a folder and prints one row per file. The folder\n"

@@ -41,7 +41,7 @@ TEST(CliHelpTest, SetHelpNamesWhatTheReadmeShows)
     const QString readme = QString::fromUtf8(TestSupport::readFile(QStringLiteral(ORLENTA_README)));
     static const QRegularExpression setLine(
         QStringLiteral("^orlenta-cli set (.*)$"), QRegularExpression::MultilineOption);
-    static const QRegularExpression word(QStringLiteral("--[a-z]+|id3v[12]"));
+    static const QRegularExpression word(QStringLiteral("--[a-z]+|id3v[12]|vorbis|wave"));
     QStringList shown;
     for (auto line = setLine.globalMatch(readme); line.hasNext();)
         for (auto found = word.globalMatch(line.next().captured(1)); found.hasNext();)

@@ -9,6 +9,7 @@
 #include "tags/NumberText.h"
 #include "tags/id3v2/ID3v2Header.h"
 
+#include <QCryptographicHash>
 #include <QIODevice>
 
 #include <deque>
@@ -176,6 +177,7 @@ void TTagVorbis::Clear()
 {
     TTagBase::Clear();
     m_stringTags.clear();
+    m_pictures.clear();
 }
 
 QString TTagVorbis::GetAlbum() const
@@ -353,6 +355,39 @@ int TTagVorbis::UpdateStringTag(const QString &tag, const QString &value)
     return int(index);
 }
 
+std::optional<TVorbisPicture> TVorbisPicture::parse(QByteArrayView block)
+{
+    qsizetype at = 0;
+    auto number = [&]() -> std::optional<quint32> {
+        if (block.size() - at < 4)
+            return std::nullopt;
+        at += 4;
+        return be32(block, at - 4);
+    };
+    auto bytes = [&]() -> std::optional<QByteArrayView> {
+        const auto length = number();
+        if (!length || block.size() - at < qsizetype(*length))
+            return std::nullopt;
+        at += qsizetype(*length);
+        return block.sliced(at - qsizetype(*length), qsizetype(*length));
+    };
+    TVorbisPicture picture;
+    const auto type = number();
+    const auto mime = bytes();
+    const auto description = bytes();
+    // Width, height, colour depth and palette size are not shown.
+    const bool dimensions = number() && number() && number() && number();
+    const auto data = dimensions ? bytes() : std::nullopt;
+    if (!type || !mime || !description || !data)
+        return std::nullopt;
+    picture.Type = *type;
+    picture.Mime = QString::fromLatin1(*mime);
+    picture.Description = QString::fromUtf8(*description);
+    picture.Size = data->size();
+    picture.Sha256 = QString::fromLatin1(QCryptographicHash::hash(*data, QCryptographicHash::Sha256).toHex());
+    return picture;
+}
+
 bool TTagVorbis::ReadCommentBlock(QByteArrayView block)
 {
     // Ogg adds a framing byte after the comments; it carries nothing, so it is not required.
@@ -361,6 +396,12 @@ bool TTagVorbis::ReadCommentBlock(QByteArrayView block)
         return false;
     m_vendor = QString::fromUtf8(body->vendor);
     m_stringTags = body->lines();
+    static const QByteArray pictureField = "METADATA_BLOCK_PICTURE=";
+    for (const QByteArray &comment : body->comments)
+        if (comment.size() > pictureField.size()
+            && QByteArrayView(comment).first(pictureField.size()).compare(pictureField, Qt::CaseInsensitive) == 0)
+            if (const auto picture = TVorbisPicture::parse(QByteArray::fromBase64(comment.mid(pictureField.size()))))
+                m_pictures.append(*picture);
     return true;
 }
 
@@ -430,6 +471,10 @@ bool TTagVorbis::loadFlac(QIODevice &stream)
                 return false;
             haveComments = true;
             result = true;
+        } else if (type == 6) {
+            const auto body = readExactly(stream, length);
+            if (const auto picture = body ? TVorbisPicture::parse(*body) : std::nullopt)
+                m_pictures.append(*picture);
         }
         if (last || !seekWithin(stream, blockStart + length))
             break;
@@ -463,6 +508,7 @@ bool TTagVorbis::LoadFromStream(QIODevice &stream)
     m_fileFormat = vffUnknown;
     m_identification = {};
     m_flacStreamInformation = {};
+    m_pictures.clear();
     bool found = false;
     const auto start = StreamStart(stream);
     if (start && seekWithin(stream, *start)) {

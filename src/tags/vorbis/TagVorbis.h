@@ -36,6 +36,20 @@ struct TNaticeFlacStreamInformation
     QString MD5; // 32 upper-case hexadecimal digits
 };
 
+// What a FLAC PICTURE block or a METADATA_BLOCK_PICTURE comment says of its picture, for showing;
+// the picture itself stays in the file.
+struct TVorbisPicture
+{
+    quint32 Type = 0;
+    QString Mime;
+    QString Description;
+    qint64 Size = 0;
+    QString Sha256; // of the picture data, lower-case hexadecimal
+
+    // Parses a PICTURE block body; nothing when a length runs past it.
+    static std::optional<TVorbisPicture> parse(QByteArrayView block);
+};
+
 // A recommended Vorbis field name with its meaning, offered when a field is added.
 struct TVorbisTagInfo
 {
@@ -69,6 +83,8 @@ public:
     const QString &Vendor() const { return m_vendor; }
     const QStringList &StringTags() const { return m_stringTags; }
     const QString &GenreText() const { return m_genreText; }
+    // The pictures of the PICTURE blocks and METADATA_BLOCK_PICTURE comments, in file order.
+    const QList<TVorbisPicture> &Pictures() const { return m_pictures; }
 
     QString GetAlbum() const override;
     QString GetArtist() const override;
@@ -131,5 +147,6 @@ private:
     QString m_vendor;
     QStringList m_stringTags;
     QString m_genreText;
+    QList<TVorbisPicture> m_pictures;
     TVorbisFileFormat m_fileFormat = vffUnknown;
 };

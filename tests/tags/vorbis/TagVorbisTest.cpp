@@ -6,6 +6,7 @@
 #include "platform/NameValueList.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 
 #include <functional>
 
@@ -193,6 +194,47 @@ TEST(TagVorbisTest, ReadsNativeFlac)
     EXPECT_EQ(streamLines(tag),
         QStringList({"Container=Native flac", "Channels=2", "Samplerate=44100 Hz", "Bits/sample=16",
             "Length=110809 seconds", "MD5=0102030405060708090A0B0C0D0E0F10"}));
+}
+
+// A PICTURE block body; `dataLength` may claim more data than follows, as in a damaged file.
+QByteArray pictureBlock(
+    quint32 type, const QByteArray &mime, const QByteArray &description, const QByteArray &data, quint32 dataLength)
+{
+    auto be32 = [](quint32 value) { return QByteArray(1, char(value >> 24)) + be24(value & 0xFFFFFF); };
+    return be32(type) + be32(quint32(mime.size())) + mime + be32(quint32(description.size())) + description + be32(1)
+        + be32(2) + be32(24) + be32(0) + be32(dataLength) + data;
+}
+
+TEST(TagVorbisTest, PicturesOfBlocksAndCommentsInFileOrder)
+{
+    const QByteArray png = "\x89PNG picture bytes";
+    const QByteArray inComment = pictureBlock(17, "image/jpeg", "Fisch \xe2\x80\x93 gr\xc3\xbcn", "jpeg bytes", 10);
+    const QByteArray file = "fLaC" + flacBlock(0, streamInfo(1000))
+        + flacBlock(6, pictureBlock(3, "image/png", "Front", png, quint32(png.size())))
+        + flacBlock(6, pictureBlock(4, "image/png", "cut short", "abc", 4)) // data runs past the block
+        + flacBlock(4,
+            commentBlock("v",
+                {"TITLE=t", "metadata_block_picture=" + inComment.toBase64(), "METADATA_BLOCK_PICTURE=not a picture"}),
+            true)
+        + QByteArray("\xff\xf8audio", 7);
+    TTagVorbis tag;
+    ASSERT_TRUE(load(tag, file));
+    ASSERT_EQ(tag.Pictures().size(), 2);
+    const TVorbisPicture &block = tag.Pictures()[0];
+    EXPECT_EQ(block.Type, 3u);
+    EXPECT_EQ(block.Mime, QStringLiteral("image/png"));
+    EXPECT_EQ(block.Description, QStringLiteral("Front"));
+    EXPECT_EQ(block.Size, png.size());
+    EXPECT_EQ(block.Sha256, QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex());
+    const TVorbisPicture &comment = tag.Pictures()[1];
+    EXPECT_EQ(comment.Type, 17u);
+    EXPECT_EQ(comment.Mime, QStringLiteral("image/jpeg"));
+    EXPECT_EQ(comment.Description, QStringLiteral("Fisch – grün"));
+    EXPECT_EQ(comment.Size, 10);
+
+    // A second read starts afresh.
+    ASSERT_TRUE(load(tag, file));
+    EXPECT_EQ(tag.Pictures().size(), 2);
 }
 
 TEST(TagVorbisTest, FlacWithoutCommentsHasStreamInfoButNoTag)
