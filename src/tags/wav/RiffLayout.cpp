@@ -94,6 +94,12 @@ TRiffLayout TRiffLayout::read(QIODevice &stream)
             layout.refuse(QStringLiteral("the chunk \"%1\" runs past the end of the file").arg(shown(chunk.Id)));
             return layout;
         }
+        // Readers take it for a nested container and walk into its body, so they would not see
+        // the chunks after it as this walk does.
+        if (chunk.Id == "RIFF") {
+            layout.refuse(QStringLiteral("a RIFF chunk lies inside the WAVE form"));
+            return layout;
+        }
         if (chunk.Id == "LIST") {
             const QByteArray form = readAt(stream, chunk.BodyOffset(), 4);
             if (chunk.Size < 4 || form.size() < 4) {
