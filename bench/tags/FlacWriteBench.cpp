@@ -112,7 +112,7 @@ int main(int argc, char **argv)
             round,
             [&] {
                 const QString title = QStringLiteral("A longer title %1 ").arg(round)
-                    + QString(int(FlacWriter::NewPadding) * (round + 1) + 64, u'x');
+                    + QString(int(FlacWriter::NewPadding) * 2 * (round + 1), u'x');
                 return filesPerSecond(tight, [&](const QString &p) { return saveTitle(p, title); });
             },
             [&] { return filesPerSecond(tight, bareDurableCopy); }, growing, bareCopyRate);
