@@ -8,6 +8,8 @@
 #include "tags/id3v2/ID3v2Support.h"
 #include "tags/id3v2/TagID3v2.h"
 
+#include "WriteBenchSupport.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,9 +25,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
+using namespace WriteBench;
 
-constexpr int FileCount = 1000;
+namespace {
 
 QByteArray mp3(int index, int padding, int audioSize)
 {
@@ -44,45 +46,6 @@ QByteArray mp3(int index, int padding, int audioSize)
     for (int at = 0; at + 4 <= audioSize; at += 417)
         audio.replace(at, 4, QByteArray("\xFF\xFB\x90\x44", 4));
     return file + audio;
-}
-
-QStringList makeFolder(const QString &dir, int padding, int audioSize)
-{
-    QStringList paths;
-    for (int i = 0; i < FileCount; ++i) {
-        const QString path = QStringLiteral("%1/%2.mp3").arg(dir).arg(i, 4, 10, QLatin1Char('0'));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(mp3(i, padding, audioSize)) < 0) {
-            std::fprintf(stderr, "cannot create %s\n", qPrintable(path));
-            std::exit(1);
-        }
-        paths.append(path);
-    }
-    return paths;
-}
-
-std::vector<qint64> sizesOf(const QStringList &paths)
-{
-    std::vector<qint64> sizes;
-    for (const QString &path : paths)
-        sizes.push_back(QFileInfo(path).size());
-    return sizes;
-}
-
-// One timed pass over all files. Dirty pages of earlier passes are written out first, so that
-// their writeback is not charged to this pass.
-double filesPerSecond(const QStringList &paths, const std::function<bool(const QString &)> &work)
-{
-    ::sync();
-    QElapsedTimer timer;
-    timer.start();
-    for (const QString &path : paths) {
-        if (!work(path)) {
-            std::fprintf(stderr, "failed: %s\n", qPrintable(path));
-            std::exit(1);
-        }
-    }
-    return paths.size() / (double(timer.nsecsElapsed()) / 1e9);
 }
 
 bool saveTitle(const QString &path, const QString &title)
@@ -115,66 +78,6 @@ bool bareInPlace(const QString &path)
     return ::close(fd) == 0 && ok;
 }
 
-// What any writer must do for a change that does not fit, at the least: copy the whole file into
-// a new one beside it, make the copy durable and rename it over the original.
-bool bareDurableCopy(const QString &path)
-{
-    static std::vector<char> buffer(1 << 20);
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray temp = target + ".copy";
-    const int in = ::open(target.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    const int out = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    bool ok = out >= 0;
-    while (ok) {
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        ok = ::write(out, buffer.data(), size_t(got)) == got;
-    }
-    ::close(in);
-    ok = ok && ::fdatasync(out) == 0;
-    if (out >= 0)
-        ok = ::close(out) == 0 && ok;
-    return ok && ::rename(temp.constData(), target.constData()) == 0;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// A pair of passes in an order that alternates with the round, so that neither side always runs
-// on a file system the other has just disturbed.
-void timePair(int round, const std::function<double()> &first, const std::function<double()> &second,
-    std::vector<double> &firstResults, std::vector<double> &secondResults)
-{
-    if (round % 2 == 0) {
-        firstResults.push_back(first());
-        secondResults.push_back(second());
-    } else {
-        secondResults.push_back(second());
-        firstResults.push_back(first());
-    }
-}
-
-void expectSizes(const QStringList &paths, const std::vector<qint64> &before, bool grown, const char *what)
-{
-    const std::vector<qint64> after = sizesOf(paths);
-    for (size_t i = 0; i < after.size(); ++i) {
-        if (grown ? after[i] <= before[i] : after[i] != before[i]) {
-            std::fprintf(
-                stderr, "%s: %s did not %s\n", what, qPrintable(paths[qsizetype(i)]), grown ? "grow" : "keep its size");
-            std::exit(1);
-        }
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -185,8 +88,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-id3v2-XXXXXX"));
     QDir().mkpath(dir.filePath("pad"));
     QDir().mkpath(dir.filePath("grow"));
-    const QStringList padded = makeFolder(dir.filePath("pad"), 4096, audioSize);
-    const QStringList tight = makeFolder(dir.filePath("grow"), 0, audioSize);
+    const QStringList padded = makeFolder(dir.filePath("pad"), "mp3", [&](int i) { return mp3(i, 4096, audioSize); });
+    const QStringList tight = makeFolder(dir.filePath("grow"), "mp3", [&](int i) { return mp3(i, 0, audioSize); });
 
     std::vector<double> inPlace, bareInPlaceRate, growing, bareCopyRate;
     for (int round = 0; round < rounds; ++round) {

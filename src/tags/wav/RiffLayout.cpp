@@ -33,20 +33,24 @@ QString shown(const QByteArray &id)
     return QString::fromLatin1(id);
 }
 
-// Whether a LIST of another type holds an INFO list among its sub-chunks (headers only are read;
-// the walk stops where the sizes stop making sense).
-bool holdsInfoList(QIODevice &stream, const TRiffChunk &list)
+// What the sub-chunks of a LIST of another type hold, by their headers alone.
+enum class ListContent { Plain, InfoList, Misaligned };
+
+// Readers walk into every list: sub-chunks that do not fill it exactly would lead them past its end
+// or into the middle of the chunk after it, where they would miss what this walk finds.
+ListContent listContent(QIODevice &stream, const TRiffChunk &list)
 {
     const qint64 end = list.BodyOffset() + list.Size;
-    for (qint64 position = list.BodyOffset() + 4; position + HeaderSize <= end;) {
+    qint64 position = list.BodyOffset() + 4;
+    for (; position + HeaderSize <= end;) {
         const QByteArray header = readAt(stream, position, HeaderSize + 4);
         if (header.size() < HeaderSize)
-            return false;
+            return ListContent::Misaligned;
         if (header.startsWith("LIST") && header.mid(HeaderSize, 4) == "INFO")
-            return true;
+            return ListContent::InfoList;
         position += HeaderSize + le32(header, 4) + (le32(header, 4) & 1);
     }
-    return false;
+    return position < end || position > list.End() ? ListContent::Misaligned : ListContent::Plain;
 }
 
 } // namespace
@@ -94,6 +98,12 @@ TRiffLayout TRiffLayout::read(QIODevice &stream)
             layout.refuse(QStringLiteral("the chunk \"%1\" runs past the end of the file").arg(shown(chunk.Id)));
             return layout;
         }
+        // Readers take it for a nested container and walk into its body, so they would not see
+        // the chunks after it as this walk does.
+        if (chunk.Id == "RIFF") {
+            layout.refuse(QStringLiteral("a RIFF chunk lies inside the WAVE form"));
+            return layout;
+        }
         if (chunk.Id == "LIST") {
             const QByteArray form = readAt(stream, chunk.BodyOffset(), 4);
             if (chunk.Size < 4 || form.size() < 4) {
@@ -108,9 +118,11 @@ TRiffLayout TRiffLayout::read(QIODevice &stream)
                 layout.m_infoIndex = layout.m_chunks.size();
                 if (!layout.walkInfo(stream, chunk))
                     return layout;
-            } else if (holdsInfoList(stream, chunk)) {
-                // Its entries are read with the others, but a save would write them a second time.
-                layout.refuse(QStringLiteral("an INFO list lies inside a list of type \"%1\"").arg(shown(form)));
+            } else if (const ListContent content = listContent(stream, chunk); content != ListContent::Plain) {
+                // An INFO list inside is read with the others, but a save would write it a second time.
+                layout.refuse(content == ListContent::InfoList
+                        ? QStringLiteral("an INFO list lies inside a list of type \"%1\"").arg(shown(form))
+                        : QStringLiteral("the chunks inside a list of type \"%1\" do not fill it").arg(shown(form)));
                 return layout;
             }
         }
