@@ -1,5 +1,6 @@
 #include "tags/vorbis/FlacWriter.h"
 #include "VorbisBuilders.h"
+#include "WriterFixture.h"
 #include "common/TestSupport.h"
 #include "tags/vorbis/TagVorbis.h"
 #include "tags/vorbis/VorbisCommentBody.h"
@@ -41,17 +42,8 @@ ino_t inodeOf(const QString &path)
     return status.st_ino;
 }
 
-class FlacWrite : public ::testing::Test
+class FlacWrite : public WriterFixture
 {
-protected:
-    QString put(const QByteArray &bytes, const QString &name = "song.flac")
-    {
-        const QString path = m_dir.filePath(name);
-        writeFile(path, bytes);
-        return path;
-    }
-    QStringList leftovers() const { return TestSupport::temporaryLeftovers(m_dir.path()); }
-    QTemporaryDir m_dir;
 };
 
 TEST_F(FlacWrite, CommentsTheUserDidNotChangeGoBackByteForByte)
@@ -218,8 +210,6 @@ TEST_F(FlacWrite, MetadataNotUnderstoodInFullIsLeftAlone)
         {"no audio frame follows", "fLaC" + info + flacBlock(4, commentBlock("v", {"TITLE=t"}), true) + "junk"},
         {"instead of 34", "fLaC" + flacBlock(0, QByteArray(18, '\0')) + flacBlock(4, commentBlock("", {}), true)},
         {"before a block marked as the last one", "fLaC" + info + comments},
-        {"Ogg files is not supported yet",
-            oggStream({{identificationPacket(2, 44100, 128000)}, {commentPacket("v", {"TITLE=t"}), setupPacket()}})},
     };
     for (const auto &[reason, original] : cases) {
         const QString path = put(original);

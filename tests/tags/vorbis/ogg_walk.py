@@ -1,6 +1,7 @@
 """Walks the pages of Ogg files on its own, to check what a save wrote. One JSON object per file:
 {"file", "pages": [[serial, sequence, flags, granule, checksum ok], ...], "headerPages": pages up to
-the one ending the last header packet of the first stream, "audio": [sha256 of each packet of the
+the one ending the last header packet of the first stream, "comment": the second packet in hex,
+"audio": [sha256 of each packet of the
 first stream after its header packets], "others": sha256 of the pages of other streams, in order}.
 """
 import hashlib
@@ -48,6 +49,7 @@ def walk(path):
                         header_pages = len(pages)
         pos += size
     return {"file": path, "pages": pages, "headerPages": header_pages, "trailing": len(data) - pos,
+            "comment": packets[1].hex() if len(packets) > 1 else None,
             "audio": [hashlib.sha256(p).hexdigest() for p in packets[header_count or 0:]], "others": others}
 
 
