@@ -141,13 +141,18 @@ private:
             m_serial = serial;
         else if (serial != *m_serial)
             return skip(m_stream, bodySize);
-        if (const qint64 granule = qint64(quint64(le32(*header, 6)) | quint64(le32(*header, 10)) << 32); granule != -1)
-            m_granule = granule;
-        if (m_headersOnly)
-            return skip(m_stream, bodySize);
+        // A page cut short (the end of an interrupted download) does not count towards the length.
+        const qint64 granule = qint64(quint64(le32(*header, 6)) | quint64(le32(*header, 10)) << 32);
+        if (m_headersOnly) {
+            if (bodySize > bytesLeft(m_stream) || !skip(m_stream, bodySize))
+                return false;
+            m_granule = granule != -1 ? granule : m_granule;
+            return true;
+        }
         const auto body = readExactly(m_stream, bodySize);
         if (!body)
             return false;
+        m_granule = granule != -1 ? granule : m_granule;
         qsizetype offset = 0;
         for (char value : *lacing) {
             const int length = quint8(value);

@@ -24,17 +24,6 @@ using TestSupport::writeFile;
 
 namespace {
 
-QByteArray opusHead(quint8 channels, quint16 preSkip, quint32 inputRate, qint16 gain)
-{
-    return "OpusHead" + QByteArray(1, 1) + char(channels) + char(preSkip & 0xFF) + char(preSkip >> 8) + le32(inputRate)
-        + char(gain & 0xFF) + char(quint16(gain) >> 8) + char(0);
-}
-
-QByteArray opusTags(const QList<QByteArray> &comments, const QByteArray &after = {})
-{
-    return "OpusTags" + commentBlock("opus vendor", comments) + after;
-}
-
 // Audio packets of different sizes, some of them crossing pages.
 QList<QList<QByteArray>> audioPages(int pages)
 {

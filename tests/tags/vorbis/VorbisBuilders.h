@@ -58,6 +58,17 @@ inline QByteArray setupPacket()
     return QByteArray("\x05vorbis", 7) + QByteArray(40, 's');
 }
 
+inline QByteArray opusHead(quint8 channels, quint16 preSkip, quint32 inputRate, qint16 gain)
+{
+    return "OpusHead" + QByteArray(1, 1) + char(channels) + char(preSkip & 0xFF) + char(preSkip >> 8) + le32(inputRate)
+        + char(gain & 0xFF) + char(quint16(gain) >> 8) + char(0);
+}
+
+inline QByteArray opusTags(const QList<QByteArray> &comments, const QByteArray &after = {})
+{
+    return "OpusTags" + commentBlock("opus vendor", comments) + after;
+}
+
 // The Ogg page checksum, computed bit by bit here so that it does not share the writer's table.
 inline quint32 oggChecksum(const QByteArray &page)
 {

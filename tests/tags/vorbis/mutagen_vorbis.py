@@ -2,7 +2,7 @@
 
 Usage: mutagen_vorbis.py FILE...   Exit status 77 when mutagen is not installed.
 Each line: {"file", "kind" ("OggVorbis", "OggOpus", "FLAC" or null), "comments": [[name, value], ...] in file
-order, "vendor", "channels", "sampleRate", "bitsPerSample", "totalSamples", and for FLAC "pictures":
+order, "vendor", "channels", "sampleRate", "bitsPerSample", "totalSamples", for Opus "length" in seconds, and for FLAC "pictures":
 [{type, mime, desc, width, height, depth, colors, sha256}, ...] of the PICTURE blocks}.
 """
 import hashlib
@@ -30,6 +30,7 @@ def describe(path):
         result["kind"] = "OggVorbis"
     elif isinstance(audio, OggOpus):
         result["kind"] = "OggOpus"
+        result["length"] = audio.info.length
     elif isinstance(audio, FLAC):
         result["kind"] = "FLAC"
         result["bitsPerSample"] = audio.info.bits_per_sample
