@@ -1,6 +1,5 @@
 #include "tags/vorbis/FlacWriter.h"
 #include "VorbisBuilders.h"
-#include "WriterFixture.h"
 #include "common/TestSupport.h"
 #include "tags/vorbis/TagVorbis.h"
 #include "tags/vorbis/VorbisCommentBody.h"
@@ -42,8 +41,17 @@ ino_t inodeOf(const QString &path)
     return status.st_ino;
 }
 
-class FlacWrite : public WriterFixture
+class FlacWrite : public ::testing::Test
 {
+protected:
+    QString put(const QByteArray &bytes, const QString &name = "song.flac")
+    {
+        const QString path = m_dir.filePath(name);
+        writeFile(path, bytes);
+        return path;
+    }
+    QStringList leftovers() const { return TestSupport::temporaryLeftovers(m_dir.path()); }
+    QTemporaryDir m_dir;
 };
 
 TEST_F(FlacWrite, CommentsTheUserDidNotChangeGoBackByteForByte)
