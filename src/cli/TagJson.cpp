@@ -106,7 +106,7 @@ QJsonObject id3v2Json(const TTagID3v2 &tag)
 
 QJsonObject vorbisJson(const TTagVorbis &tag)
 {
-    static const char *const formats[] = {"vffUnknown", "vffOgg", "vffNativeFlac"};
+    static const char *const formats[] = {"vffUnknown", "vffOgg", "vffNativeFlac", "vffOpus"};
     QJsonObject object;
     object.insert(QStringLiteral("exists"), tag.TagExists());
     object.insert(QStringLiteral("fileFormat"), QLatin1StringView(formats[tag.FileFormat()]));

@@ -23,7 +23,7 @@ QJsonObject id3v1Json(const TTagID3v1 &tag);
 // of the bytes), unknown frames (identifier and size) and the common fields.
 QJsonObject id3v2Json(const TTagID3v2 &tag);
 
-// "exists", "fileFormat" (vffUnknown, vffOgg, vffNativeFlac), "vendor", "stringTags" as [name,
+// "exists", "fileFormat" (vffUnknown, vffOgg, vffNativeFlac, vffOpus), "vendor", "stringTags" as [name,
 // value] pairs in list order, and the common fields.
 QJsonObject vorbisJson(const TTagVorbis &tag);
 

@@ -26,7 +26,7 @@ TDisplayTableSet TDisplayTableSet::defaults()
     set.m_tables = {
         TDisplayTable {"tgTags.VorbisFileFormats",
             {{"Unknown", QStringLiteral("Unknown")}, {"OggS", QStringLiteral("Ogg container")},
-                {"NativeFlac", QStringLiteral("Native flac")}}},
+                {"NativeFlac", QStringLiteral("Native flac")}, {"Opus", QStringLiteral("Ogg Opus")}}},
         TDisplayTable {"tgTags.CategoryFields",
             {{"Stream", QStringLiteral("Stream")}, {"ID3v1", QStringLiteral("ID3v1 Tag")},
                 {"ID3v2Strings", QStringLiteral("ID3v2 Strings")}, {"ID3v2URLs", QStringLiteral("ID3v2 URLs")},

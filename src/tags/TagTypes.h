@@ -7,7 +7,7 @@ enum TQuickDataField { qdfArtist, qdfTitle, qdfAlbum, qdfTrackNo, qdfYear, qdfGe
 inline constexpr int QuickDataFieldCount = qdfComment + 1;
 
 enum TTagID3v2Version { id3v2Unknown, id3v22, id3v23, id3v24 };
-enum TVorbisFileFormat { vffUnknown, vffOgg, vffNativeFlac };
+enum TVorbisFileFormat { vffUnknown, vffOgg, vffNativeFlac, vffOpus };
 enum TTagEncoding { teWestern, teUTF8 };
 
 // Script-visible names of the ID3v2 versions.

@@ -212,29 +212,35 @@ TEST_F(FolderCommandsTest, UnreadableArtistDatabaseIsReportedAndLeftAlone)
         << result.out.toStdString();
 }
 
-// FLAC comments are written; Ogg files have no writer yet, and the run says so instead of "Saved.".
+// FLAC and Ogg comments are written; a damaged Ogg file is not, and the run says so instead of "Saved.".
 TEST_F(FolderCommandsTest, VorbisChangesAreSavedOrReportedAsNotWritten)
 {
-    const QString flac = make(QStringLiteral("Artist - Song.flac"), flacFile({"TITLE=Old"}));
-    Result result = runCli({"fromname", m_dir.path(), "<A> - <T>", "--vorbis", "--save"});
-    EXPECT_EQ(result.status, 0) << result.err.toStdString();
-    EXPECT_TRUE(result.out.contains(QStringLiteral("Saved."))) << result.out.toStdString();
-    const Result dumped = runCli({"dump", "--json", flac});
-    const QJsonObject vorbis = QJsonDocument::fromJson(dumped.out.toUtf8()).object().value(u"vorbis").toObject();
-    EXPECT_EQ(vorbis.value(u"title").toString(), QStringLiteral("Song")) << dumped.out.toStdString();
-    EXPECT_EQ(vorbis.value(u"artist").toString(), QStringLiteral("Artist")) << dumped.out.toStdString();
-    QFile::remove(flac);
-
     using namespace VorbisBuilders;
-    const QString ogg = make(QStringLiteral("Artist - Song.ogg"),
-        oggStream({{identificationPacket(2, 44100, 128000)}, {commentPacket("v", {"TITLE=Old"}), setupPacket()}}));
-    const QByteArray before = TestSupport::readFile(ogg);
-    result = runCli({"fromname", m_dir.path(), "<A> - <T>", "--vorbis", "--save"});
+    const QByteArray ogg
+        = oggStream({{identificationPacket(2, 44100, 128000)}, {commentPacket("v", {"TITLE=Old"}), setupPacket()}});
+    for (const auto &[name, bytes] :
+        {std::pair {"Artist - Song.flac", flacFile({"TITLE=Old"})}, std::pair {"Artist - Song.ogg", ogg}}) {
+        const QString path = make(QString::fromUtf8(name), bytes);
+        Result result = runCli({"fromname", m_dir.path(), "<A> - <T>", "--vorbis", "--save"});
+        EXPECT_EQ(result.status, 0) << result.err.toStdString();
+        EXPECT_TRUE(result.out.contains(QStringLiteral("Saved."))) << result.out.toStdString();
+        const Result dumped = runCli({"dump", "--json", path});
+        const QJsonObject vorbis = QJsonDocument::fromJson(dumped.out.toUtf8()).object().value(u"vorbis").toObject();
+        EXPECT_EQ(vorbis.value(u"title").toString(), QStringLiteral("Song")) << dumped.out.toStdString();
+        EXPECT_EQ(vorbis.value(u"artist").toString(), QStringLiteral("Artist")) << dumped.out.toStdString();
+        QFile::remove(path);
+    }
+
+    QByteArray damaged = ogg;
+    damaged[damaged.indexOf("TITLE=Old")] = 't'; // the comment page's checksum no longer holds
+    const QString path = make(QStringLiteral("Artist - Song.ogg"), damaged);
+    const Result result = runCli({"fromname", m_dir.path(), "<A> - <T>", "--vorbis", "--save"});
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(result.out.contains(QStringLiteral("Saved."))) << result.out.toStdString();
-    EXPECT_TRUE(result.err.contains(ogg + QStringLiteral(": Vorbis: Writing Vorbis comments into Ogg files")))
+    EXPECT_TRUE(result.err.contains(path + QStringLiteral(": Vorbis: The Vorbis comments of")))
         << result.err.toStdString();
-    EXPECT_EQ(TestSupport::readFile(ogg), before);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("bad checksum"))) << result.err.toStdString();
+    EXPECT_EQ(TestSupport::readFile(path), damaged);
 }
 
 TEST_F(FolderCommandsTest, LeftOutFoldersAndNamesAreReported)

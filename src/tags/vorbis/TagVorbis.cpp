@@ -1,6 +1,7 @@
 #include "TagVorbis.h"
 
 #include "FlacWriter.h"
+#include "OggWriter.h"
 #include "VorbisCommentBody.h"
 
 #include "platform/NameValueList.h"
@@ -47,6 +48,9 @@ const std::array<TVorbisTagInfo, 15> VorbisTagInfos = {{
 }};
 
 namespace {
+
+// Opus granule positions count samples at this rate, whatever the input rate was.
+constexpr quint64 OpusSampleRate = 48000;
 
 quint32 le32(QByteArrayView bytes, qsizetype at)
 {
@@ -112,6 +116,15 @@ public:
         return packet;
     }
 
+    // The granule position of the last page of the stream that has one, reading the page headers
+    // left; -1 when none has.
+    qint64 finalGranule()
+    {
+        m_headersOnly = true;
+        while (readPage()) { }
+        return m_granule;
+    }
+
 private:
     bool readPage()
     {
@@ -129,9 +142,18 @@ private:
             m_serial = serial;
         else if (serial != *m_serial)
             return skip(m_stream, bodySize);
+        // A page cut short (the end of an interrupted download) does not count towards the length.
+        const qint64 granule = qint64(quint64(le32(*header, 6)) | quint64(le32(*header, 10)) << 32);
+        if (m_headersOnly) {
+            if (bodySize > bytesLeft(m_stream) || !skip(m_stream, bodySize))
+                return false;
+            m_granule = granule != -1 ? granule : m_granule;
+            return true;
+        }
         const auto body = readExactly(m_stream, bodySize);
         if (!body)
             return false;
+        m_granule = granule != -1 ? granule : m_granule;
         qsizetype offset = 0;
         for (char value : *lacing) {
             const int length = quint8(value);
@@ -148,6 +170,8 @@ private:
     std::optional<quint32> m_serial;
     QByteArray m_pending;
     std::deque<QByteArray> m_ready;
+    qint64 m_granule = -1;
+    bool m_headersOnly = false;
 };
 
 // The body of a Vorbis header packet of `type`, after its type byte and "vorbis".
@@ -405,12 +429,34 @@ bool TTagVorbis::ReadCommentBlock(QByteArrayView block)
     return true;
 }
 
+bool TTagVorbis::loadOpus(QByteArrayView head, QByteArrayView tags, qint64 finalGranule)
+{
+    m_fileFormat = vffOpus;
+    if (head.size() >= 19) {
+        TOpusIdentification &id = m_opusIdentification;
+        id.Version = quint8(head[8]);
+        id.Channels = quint8(head[9]);
+        id.PreSkip = quint16(quint8(head[10]) | quint8(head[11]) << 8);
+        id.InputSampleRate = le32(head, 12);
+        id.OutputGain = qint16(quint8(head[16]) | quint8(head[17]) << 8);
+        id.MappingFamily = quint8(head[18]);
+    }
+    // The last granule position counts the pre-skip too.
+    const qint64 preSkip = m_opusIdentification.PreSkip;
+    m_opusIdentification.Samples = finalGranule > preSkip ? quint64(finalGranule - preSkip) : 0;
+    return tags.startsWith("OpusTags") && ReadCommentBlock(tags.sliced(8));
+}
+
 bool TTagVorbis::loadOgg(QIODevice &stream)
 {
     m_fileFormat = vffOgg;
     TOggPacketReader packets(stream);
-    // The identification header, then the comment header; anything else is not Ogg Vorbis.
+    // The identification header, then the comment header; anything else is not Ogg Vorbis or Opus.
     const auto first = packets.next();
+    if (first && first->startsWith("OpusHead")) {
+        const QByteArray tags = packets.next().value_or(QByteArray());
+        return loadOpus(*first, tags, packets.finalGranule());
+    }
     const auto identification = first ? vorbisHeaderBody(*first, 1) : std::nullopt;
     if (!identification)
         return false;
@@ -507,6 +553,7 @@ bool TTagVorbis::LoadFromStream(QIODevice &stream)
 {
     m_fileFormat = vffUnknown;
     m_identification = {};
+    m_opusIdentification = {};
     m_flacStreamInformation = {};
     m_pictures.clear();
     bool found = false;
@@ -528,13 +575,10 @@ bool TTagVorbis::SaveToStream(QIODevice &stream)
         setLastError(QStringLiteral("The file is neither a FLAC nor an Ogg file; no Vorbis comments were written."));
         return false;
     }
-    if (*magic != "fLaC") {
-        setLastError(QStringLiteral("Writing Vorbis comments into Ogg files is not supported yet; the file was left "
-                                    "as it is."));
-        return false;
-    }
     QString error;
-    if (!FlacWriter::save(stream, *start, m_stringTags, error)) {
+    const bool saved = *magic == "fLaC" ? FlacWriter::save(stream, *start, m_stringTags, error)
+                                        : OggWriter::save(stream, m_stringTags, error);
+    if (!saved) {
         setLastError(error);
         return false;
     }
@@ -561,6 +605,13 @@ void TTagVorbis::AddStreamInformation(QStringList &lines) const
         set("Channels", QString::number(m_identification.Channels));
         set("Samplerate", QString::number(m_identification.SampleRate) + QStringLiteral(" Hz"));
         set("Bitrate (nominal)", QString::number(m_identification.BitrateNominal));
+    } else if (m_fileFormat == vffOpus) {
+        const TOpusIdentification &id = m_opusIdentification;
+        set("Channels", QString::number(id.Channels));
+        set("Samplerate", QString::number(id.InputSampleRate) + QStringLiteral(" Hz"));
+        set("Pre-skip", QString::number(id.PreSkip) + QStringLiteral(" samples"));
+        set("Output gain", QString::number(id.OutputGain / 256.0, 'f', 2) + QStringLiteral(" dB"));
+        set("Length", QString::number(id.Samples / OpusSampleRate) + QStringLiteral(" seconds"));
     } else if (m_fileFormat == vffNativeFlac) {
         const TNaticeFlacStreamInformation &si = m_flacStreamInformation;
         set("Channels", QString::number(si.Channels));

@@ -22,6 +22,18 @@ struct TVorbisIdentification
     quint8 Framing = 0;
 };
 
+// The identification header of an Ogg Opus stream (OpusHead), with the length the last page gives.
+struct TOpusIdentification
+{
+    quint8 Version = 0;
+    quint8 Channels = 0;
+    quint16 PreSkip = 0; // samples at 48 kHz dropped at the start
+    quint32 InputSampleRate = 0;
+    qint16 OutputGain = 0; // dB in 1/256 steps
+    quint8 MappingFamily = 0;
+    quint64 Samples = 0; // at 48 kHz, after the pre-skip
+};
+
 // The STREAMINFO block of a native FLAC file.
 struct TNaticeFlacStreamInformation
 {
@@ -58,9 +70,9 @@ struct TVorbisTagInfo
 };
 extern const std::array<TVorbisTagInfo, 15> VorbisTagInfos;
 
-// Vorbis comments of an Ogg Vorbis or native FLAC file, with the stream properties stored next to
+// Vorbis comments of an Ogg Vorbis, Ogg Opus or native FLAC file, with the stream properties stored next to
 // them. The comments are held as NAME=value lines (names upper-cased) and mapped onto the common
-// properties. A save writes FLAC files; comments the user did not change go back byte for byte.
+// properties. A save writes them back; comments the user did not change go back byte for byte.
 class TTagVorbis : public TTagBase
 {
 public:
@@ -77,6 +89,7 @@ public:
     void Clear() override;
 
     const TVorbisIdentification &VorbisIdentification() const { return m_identification; }
+    const TOpusIdentification &OpusIdentification() const { return m_opusIdentification; }
     const TNaticeFlacStreamInformation &FlacStreamInformation() const { return m_flacStreamInformation; }
     TVorbisFileFormat FileFormat() const { return m_fileFormat; }
     void SetFileFormat(TVorbisFileFormat value) { m_fileFormat = value; }
@@ -109,11 +122,11 @@ public:
     // the index of the line after the change, or -1 when nothing changed or the line was deleted.
     int UpdateStringTag(const QString &tag, const QString &value);
 
-    // Reads the comments of an Ogg Vorbis file (first logical stream) or of a native FLAC file,
+    // Reads the comments of an Ogg Vorbis or Opus file (first logical stream) or of a native FLAC file,
     // which may begin with ID3v2 tags. TagExists becomes the result.
     bool LoadFromStream(QIODevice &stream) override;
-    // Writes the comments into a FLAC file (see FlacWriter) and clears Changed. Ogg files and
-    // anything else are refused: false with LastError saying why, the stream untouched.
+    // Writes the comments into a FLAC or Ogg file (see FlacWriter, OggWriter) and clears Changed.
+    // Anything else is refused: false with LastError saying why, the stream untouched.
     bool SaveToStream(QIODevice &stream) override;
 
     // Where the Ogg or FLAC stream begins (after any ID3v2 tags in front of a FLAC stream); nothing
@@ -132,6 +145,8 @@ public:
 
 private:
     bool loadOgg(QIODevice &stream);
+    // Reads OpusHead and OpusTags; the length comes from the stream's last granule position.
+    bool loadOpus(QByteArrayView head, QByteArrayView tags, qint64 finalGranule);
     bool loadFlac(QIODevice &stream);
     // Sets comment `field` with a change-history line; false when it held `value` already.
     bool updateComment(const char *field, const QString &value);
@@ -143,6 +158,7 @@ private:
     quint32 trackCountOfComment() const;
 
     TVorbisIdentification m_identification;
+    TOpusIdentification m_opusIdentification;
     TNaticeFlacStreamInformation m_flacStreamInformation;
     QString m_vendor;
     QStringList m_stringTags;

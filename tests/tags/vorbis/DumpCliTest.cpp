@@ -97,4 +97,21 @@ TEST(DumpCliTest, VorbisAndWaveObjectsWithTheirStreamLines)
     EXPECT_TRUE(text.text.contains(QStringLiteral("Track number  4")));
 }
 
+TEST(DumpCliTest, OpusFilesAreShownWithTheirOwnFormat)
+{
+    QTemporaryDir dir;
+    const QString opus = dir.filePath(QStringLiteral("song.opus"));
+    TestSupport::writeFile(opus, oggStream({{opusHead(1, 0, 16000, 256)}, {opusTags({"TITLE=Opus"})}}));
+    const Dumped run = dump({QStringLiteral("--json"), opus});
+    ASSERT_EQ(run.status, 0) << run.errors.toStdString();
+    ASSERT_EQ(run.objects.size(), 1);
+    const QJsonObject vorbis = run.objects[0][u"vorbis"].toObject();
+    EXPECT_EQ(vorbis[u"fileFormat"].toString(), QStringLiteral("vffOpus"));
+    EXPECT_EQ(vorbis[u"title"].toString(), QStringLiteral("Opus"));
+    const QJsonArray lines = run.objects[0][u"stream"].toArray();
+    EXPECT_TRUE(lines.contains(pair("Container", "Ogg Opus"))) << QJsonDocument(lines).toJson().toStdString();
+    EXPECT_TRUE(lines.contains(pair("Samplerate", "16000 Hz")));
+    EXPECT_TRUE(lines.contains(pair("Output gain", "1.00 dB")));
+}
+
 } // namespace

@@ -1,3 +1,4 @@
+#include "InteropExpectations.h"
 #include "VorbisBuilders.h"
 #include "common/TestSupport.h"
 #include "tags/id3v2/MutagenOracle.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 using namespace VorbisBuilders;
+using InteropExpectations::compact;
+using InteropExpectations::expectedComments;
 using TestSupport::readFile;
 
 namespace {
@@ -37,39 +40,6 @@ QList<std::pair<int, QByteArray>> keptBlocks(const FlacWalk &walk)
     return blocks;
 }
 
-std::string compact(const QJsonArray &array)
-{
-    return QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString();
-}
-
-// What mutagen should read after `changes` were saved over `before`: a changed name keeps the place
-// and spelling of its first comment and loses its later ones; a new name comes last.
-QJsonArray expectedComments(const QJsonArray &before, const QList<std::pair<QString, QString>> &changes)
-{
-    QJsonArray expected;
-    QSet<QString> done;
-    auto changeOf = [&](const QString &name) {
-        for (const auto &change : changes)
-            if (change.first.compare(name, Qt::CaseInsensitive) == 0)
-                return &change;
-        return static_cast<const std::pair<QString, QString> *>(nullptr);
-    };
-    for (const QJsonValue &pair : before) {
-        const QString name = pair[0].toString();
-        const auto *change = changeOf(name);
-        if (!change)
-            expected.append(pair);
-        else if (!done.contains(change->first))
-            expected.append(QJsonArray {name, change->second});
-        if (change)
-            done.insert(change->first);
-    }
-    for (const auto &[name, value] : changes)
-        if (!done.contains(name))
-            expected.append(QJsonArray {name, value});
-    return expected;
-}
-
 TEST(FlacInterop, MutagenReadsBackEverySavedValueOfEveryCorpusFile)
 {
     QTemporaryDir dir;
@@ -90,11 +60,7 @@ TEST(FlacInterop, MutagenReadsBackEverySavedValueOfEveryCorpusFile)
         GTEST_SKIP() << "python3-mutagen is not installed: no comparison with mutagen";
     ASSERT_EQ(before.entries.size(), copies.size()) << before.errors.toStdString();
 
-    const QList<std::pair<QString, QString>> changes
-        = {{"TITLE", QStringLiteral("Café déjà vu, naïve Œuvre")}, {"ARTIST", QStringLiteral("Сергей Прокофьев")},
-            {"ALBUM", QStringLiteral("交響曲第1番 「古典」")}, {"ORLENTA_MOOD", QStringLiteral("🎻🎶 😀")},
-            {"DESCRIPTION",
-                QString(2000, u'x') + QString(2000, u'ж') + QString(2000, u'音') + QStringLiteral("🎵").repeated(2000)}};
+    const QList<std::pair<QString, QString>> changes = InteropExpectations::changes();
     // Broken files whose metadata a save must not touch.
     const QSet<QString> refusedFiles = {"mutagen_106-invalid-streaminfo.flac", // STREAMINFO of 18 bytes
         "mutagen_52-overwritten-metadata.flac", // no frame after the metadata

@@ -211,8 +211,6 @@ TEST_F(FlacWrite, MetadataNotUnderstoodInFullIsLeftAlone)
         {"no audio frame follows", "fLaC" + info + flacBlock(4, commentBlock("v", {"TITLE=t"}), true) + "junk"},
         {"instead of 34", "fLaC" + flacBlock(0, QByteArray(18, '\0')) + flacBlock(4, commentBlock("", {}), true)},
         {"before a block marked as the last one", "fLaC" + info + comments},
-        {"Ogg files is not supported yet",
-            oggStream({{identificationPacket(2, 44100, 128000)}, {commentPacket("v", {"TITLE=t"}), setupPacket()}})},
     };
     for (const auto &[reason, original] : cases) {
         const QString path = put(original);

@@ -116,8 +116,7 @@ TEST(TagVorbisTest, FollowsOnlyTheFirstLogicalStream)
 TEST(TagVorbisTest, OtherOggCodecsAreNotVorbis)
 {
     const QByteArray speexHeader = QByteArray("Speex   1.2rc1") + QByteArray(66, '\0');
-    const QByteArray opusHead = QByteArray("OpusHead") + QByteArray(11, '\1');
-    for (const QByteArray &head : {speexHeader, opusHead, QByteArray("\x01vorb", 5)}) {
+    for (const QByteArray &head : {speexHeader, QByteArray("\x01vorb", 5)}) {
         TTagVorbis tag;
         EXPECT_FALSE(load(tag, oggStream({{head}, {commentPacket("v", {"TITLE=x"})}})));
         EXPECT_FALSE(tag.TagExists());

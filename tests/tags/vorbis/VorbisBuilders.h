@@ -58,16 +58,45 @@ inline QByteArray setupPacket()
     return QByteArray("\x05vorbis", 7) + QByteArray(40, 's');
 }
 
-inline QByteArray oggPage(quint32 serial, quint32 sequence, const QByteArray &lacing, const QByteArray &body)
+inline QByteArray opusHead(quint8 channels, quint16 preSkip, quint32 inputRate, qint16 gain)
+{
+    return "OpusHead" + QByteArray(1, 1) + char(channels) + char(preSkip & 0xFF) + char(preSkip >> 8) + le32(inputRate)
+        + char(gain & 0xFF) + char(quint16(gain) >> 8) + char(0);
+}
+
+inline QByteArray opusTags(const QList<QByteArray> &comments, const QByteArray &after = {})
+{
+    return "OpusTags" + commentBlock("opus vendor", comments) + after;
+}
+
+// The Ogg page checksum, computed bit by bit here so that it does not share the writer's table.
+inline quint32 oggChecksum(const QByteArray &page)
+{
+    quint32 crc = 0;
+    for (qsizetype i = 0; i < page.size(); ++i) {
+        crc ^= quint32(i >= 22 && i < 26 ? 0 : quint8(page[i])) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+inline QByteArray oggPage(quint32 serial, quint32 sequence, const QByteArray &lacing, const QByteArray &body,
+    quint8 flags = 0, qint64 granule = 0)
 {
     QByteArray page("OggS", 4);
-    page += QByteArray(10, '\0') + le32(serial) + le32(sequence) + le32(0);
+    page += char(0);
+    page += char(flags);
+    page += le32(quint32(quint64(granule))) + le32(quint32(quint64(granule) >> 32)) + le32(serial) + le32(sequence)
+        + le32(0);
     page += char(lacing.size()) + lacing + body;
+    page.replace(22, 4, le32(oggChecksum(page)));
     return page;
 }
 
 // Lays out `pages`, each a list of packets that begin on it; a page that would need more than
-// `maxSegments` lacing values continues its last packet on following pages.
+// `maxSegments` lacing values continues its last packet on following pages. The first page begins
+// the stream; each page's granule position is 1000 times its sequence number.
 inline QByteArray oggStream(const QList<QList<QByteArray>> &pages, int maxSegments = 255, quint32 serial = 7)
 {
     QByteArray file;
@@ -75,8 +104,12 @@ inline QByteArray oggStream(const QList<QList<QByteArray>> &pages, int maxSegmen
     for (const QList<QByteArray> &packets : pages) {
         QByteArray lacing;
         QByteArray body;
+        bool continued = false;
         auto flush = [&] {
-            file += oggPage(serial, sequence++, lacing, body);
+            const quint8 flags = (sequence == 0 ? 0x02 : 0) | (continued ? 0x01 : 0);
+            file += oggPage(serial, sequence, lacing, body, flags, qint64(sequence) * 1000);
+            ++sequence;
+            continued = !lacing.isEmpty() && quint8(lacing.back()) == 255;
             lacing.clear();
             body.clear();
         };

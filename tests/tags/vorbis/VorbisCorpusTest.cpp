@@ -119,6 +119,11 @@ TEST(VorbisCorpusTest, AgreesWithMutagen)
             EXPECT_EQ(tag.FileFormat(), vffOgg) << file;
             EXPECT_EQ(tag.VorbisIdentification().Channels, seen[u"channels"].toInt()) << file;
             EXPECT_EQ(tag.VorbisIdentification().SampleRate, quint32(seen[u"sampleRate"].toInteger())) << file;
+        } else if (kind == u"OggOpus") {
+            const TOpusIdentification &opus = tag.OpusIdentification();
+            EXPECT_EQ(tag.FileFormat(), vffOpus) << file;
+            EXPECT_EQ(opus.Channels, seen[u"channels"].toInt()) << file;
+            EXPECT_NEAR(double(opus.Samples) / 48000, seen[u"length"].toDouble(), 1e-6) << file;
         } else {
             const TNaticeFlacStreamInformation &info = tag.FlacStreamInformation();
             EXPECT_EQ(tag.FileFormat(), vffNativeFlac) << file;

@@ -1,10 +1,11 @@
-"""Prints what mutagen reads from Ogg Vorbis and FLAC files, one JSON object per line.
+"""Prints what mutagen reads from Ogg Vorbis, Ogg Opus and FLAC files, one JSON object per line.
 
 Usage: mutagen_vorbis.py FILE...   Exit status 77 when mutagen is not installed.
-Each line: {"file", "kind" ("OggVorbis", "FLAC" or null), "comments": [[name, value], ...] in file
-order, "vendor", "channels", "sampleRate", "bitsPerSample", "totalSamples", and for FLAC "pictures":
-[{type, mime, desc, width, height, depth, colors, size, sha256}, ...] of the PICTURE blocks, and
-"commentPictures" in the same form for the METADATA_BLOCK_PICTURE comments (FLAC and Ogg)}.
+Each line: {"file", "kind" ("OggVorbis", "OggOpus", "FLAC" or null), "comments": [[name, value], ...]
+in file order, "vendor", "channels", "sampleRate", "bitsPerSample", "totalSamples", for Opus
+"length" in seconds, for FLAC "pictures": [{type, mime, desc, width, height, depth, colors, size,
+sha256}, ...] of the PICTURE blocks, and "commentPictures" in the same form for the
+METADATA_BLOCK_PICTURE comments (FLAC and Ogg)}.
 """
 import base64
 import hashlib
@@ -14,6 +15,7 @@ import sys
 try:
     import mutagen
     from mutagen.flac import FLAC, Picture
+    from mutagen.oggopus import OggOpus
     from mutagen.oggvorbis import OggVorbis
 except ImportError:
     print("mutagen is not installed")
@@ -45,6 +47,9 @@ def describe(path):
         return result
     if isinstance(audio, OggVorbis):
         result["kind"] = "OggVorbis"
+    elif isinstance(audio, OggOpus):
+        result["kind"] = "OggOpus"
+        result["length"] = audio.info.length
     elif isinstance(audio, FLAC):
         result["kind"] = "FLAC"
         result["bitsPerSample"] = audio.info.bits_per_sample
@@ -53,7 +58,7 @@ def describe(path):
     else:
         return result
     result["channels"] = audio.info.channels
-    result["sampleRate"] = audio.info.sample_rate
+    result["sampleRate"] = getattr(audio.info, "sample_rate", 48000)
     result["hasTags"] = audio.tags is not None
     result["comments"] = [[name, value] for name, value in (audio.tags or [])]
     result["commentPictures"] = comment_pictures(audio.tags)
