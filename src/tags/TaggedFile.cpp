@@ -419,17 +419,20 @@ bool TTaggedFile::mayCorrect(const TTagBase &tag) const
 }
 
 template <typename Rule>
-void TTaggedFile::correctBothID3Tags(Rule rule)
+void TTaggedFile::correctTextTags(Rule rule)
 {
     if (mayCorrect(*m_tagID3v1))
         rule(*m_tagID3v1);
     if (mayCorrect(*m_tagID3v2))
         rule(*m_tagID3v2);
+    // Vorbis comments are corrected where the file has them; none are made for it.
+    if (m_tagVorbis->TagExists())
+        rule(*m_tagVorbis);
 }
 
 void TTaggedFile::AutoCorrectFirstCharUp()
 {
-    correctBothID3Tags([](auto &tag) { tag.AutoCorrectFirstCharUp(); });
+    correctTextTags([](auto &tag) { tag.AutoCorrectFirstCharUp(); });
 }
 
 void TTaggedFile::AutoAddBandURLs()
@@ -459,18 +462,18 @@ void TTaggedFile::AutoAddMissingTag()
 void TTaggedFile::AutoRemoveUnwantedText()
 {
     if (m_owner)
-        correctBothID3Tags([this](auto &tag) { tag.AutoRemoveUnwantedText(m_owner->AutoRemoveStringList); });
+        correctTextTags([this](auto &tag) { tag.AutoRemoveUnwantedText(m_owner->AutoRemoveStringList); });
 }
 
 void TTaggedFile::AutoCorrectArtistGenres()
 {
     if (m_owner)
-        correctBothID3Tags([this](auto &tag) { tag.AutoCorrectArtistGenres(m_owner->AutoCorrectArtistGenreList()); });
+        correctTextTags([this](auto &tag) { tag.AutoCorrectArtistGenres(m_owner->AutoCorrectArtistGenreList()); });
 }
 
 void TTaggedFile::AutoCorrectDatesFromAlbum()
 {
-    correctBothID3Tags([](auto &tag) { tag.AutoCorrectDatesFromAlbum(); });
+    correctTextTags([](auto &tag) { tag.AutoCorrectDatesFromAlbum(); });
 }
 
 void TTaggedFile::AutoCorrectFilenameByTag()

@@ -145,9 +145,10 @@ private:
     // `tag`: one the file has, or one it may gain.
     bool mayAddID3Tags() const;
     bool mayCorrect(const TTagBase &tag) const;
-    // Runs `rule` on the ID3v1 and then the ID3v2 tag, each where mayCorrect allows.
+    // Runs `rule` on the ID3v1 and then the ID3v2 tag, each where mayCorrect allows, and then on
+    // the Vorbis comments when the file has them.
     template <typename Rule>
-    void correctBothID3Tags(Rule rule);
+    void correctTextTags(Rule rule);
     void refreshIdentity();
 
     TTaggedFileList *m_owner;

@@ -59,6 +59,34 @@ QString WithFirstCharLower(const QString &text)
     return withFirst(text, toLower);
 }
 
+std::optional<QString> FirstCharCorrected(const QString &value)
+{
+    if (value.isEmpty())
+        return std::nullopt;
+    if (!FirstCharIsUpper(value) && !value.startsWith(QStringLiteral("iTunes"))
+        && !value.startsWith(QStringLiteral("und ")))
+        return WithFirstCharUpper(value);
+    if (!FirstCharIsLower(value)
+        && (value.startsWith(QStringLiteral("ITunes")) || value.startsWith(QStringLiteral("Und "))))
+        return WithFirstCharLower(value);
+    return std::nullopt;
+}
+
+std::optional<QString> WithArtistGenres(const QString &genreText, const TArtistGenre &entry)
+{
+    QStringList genres = genreText.isEmpty() ? QStringList() : genreText.split(u';');
+    bool appended = false;
+    for (const QString &genre : entry.Genres) {
+        if (!genres.contains(genre, Qt::CaseInsensitive)) {
+            genres.append(genre);
+            appended = true;
+        }
+    }
+    if (!appended)
+        return std::nullopt;
+    return genres.join(u';');
+}
+
 std::optional<int> FindFourDigitYear(const QString &text, int currentYear)
 {
     static const QRegularExpression fourDigits(QStringLiteral("(?<![0-9])[0-9]{4}(?![0-9])"));

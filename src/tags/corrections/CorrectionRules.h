@@ -18,6 +18,28 @@ bool FirstCharIsLower(const QString &text);
 QString WithFirstCharUpper(const QString &text);
 QString WithFirstCharLower(const QString &text);
 
+// The first-letter rule of a free text field: the first letter raised, except where the text
+// starts with "iTunes" or with the German continuation "und "; "ITunes" and "Und " are lowered.
+// Nothing when the text stays as it is.
+std::optional<QString> FirstCharCorrected(const QString &value);
+
+// The unwanted-text rule: removes from `list` every entry whose value is exactly `text`, from the
+// back; `removed(entry)` is told of each before it goes.
+template <typename List, typename ValueOf, typename Removed>
+void RemoveEntriesWithValue(List &list, const QString &text, ValueOf valueOf, Removed removed)
+{
+    for (qsizetype i = list.size() - 1; i >= 0; --i) {
+        if (valueOf(list.at(i)) != text)
+            continue;
+        removed(list.at(i));
+        list.removeAt(i);
+    }
+}
+
+// The ";"-separated genre text with the genres of the artist's database entry it lacks appended
+// (letter case ignored); nothing when it has them all.
+std::optional<QString> WithArtistGenres(const QString &genreText, const TArtistGenre &entry);
+
 // The year in an album name or a path: the first run of exactly four digits (no digit on either
 // side) between 1900 and the year after `currentYear`.
 std::optional<int> FindFourDigitYear(const QString &text, int currentYear);

@@ -59,20 +59,14 @@ void TTagID3v2::AutoCorrectFirstCharUp()
         const QString value = NameValueList::valueOf(line);
         if (value.isEmpty() || untouched.contains(frame, Qt::CaseInsensitive))
             continue;
-        QString corrected = value;
-        if (!FirstCharIsUpper(value) && !value.startsWith(QStringLiteral("iTunes"))
-            && !value.startsWith(QStringLiteral("und ")))
-            corrected = WithFirstCharUpper(value);
-        else if (!FirstCharIsLower(value)
-            && (value.startsWith(QStringLiteral("ITunes")) || value.startsWith(QStringLiteral("Und "))))
-            corrected = WithFirstCharLower(value);
-        if (corrected == value)
+        const auto corrected = FirstCharCorrected(value);
+        if (!corrected)
             continue;
         // The genre goes through its setter, which keeps the genre index in step.
         if (frame.compare(QStringLiteral("TCON"), Qt::CaseInsensitive) == 0)
-            SetGenreString(corrected);
+            SetGenreString(*corrected);
         else
-            UpdateStringTag(frame, corrected);
+            UpdateStringTag(frame, *corrected);
     }
 }
 
@@ -101,24 +95,21 @@ void TTagID3v2::AutoCorrectDatesFromAlbum()
 
 void TTagID3v2::AutoRemoveUnwantedText(const QStringList &unwantedText)
 {
-    auto removeFrom = [this](auto &list, const QString &text, auto nameOf, auto valueOf) {
-        for (qsizetype i = list.size() - 1; i >= 0; --i) {
-            if (valueOf(list.at(i)) != text)
-                continue;
-            AddChangeHistory(nameOf(list.at(i)), text, QString());
-            list.removeAt(i);
+    auto remove = [&](auto &list, const QString &text, auto nameOf, auto valueOf) {
+        RemoveEntriesWithValue(list, text, valueOf, [&](const auto &entry) {
+            AddChangeHistory(nameOf(entry), valueOf(entry), QString());
             SetChanged(true);
-        }
+        });
     };
     auto lineName = [](const QString &line) { return NameValueList::nameOf(line); };
     auto lineValue = [](const QString &line) { return NameValueList::valueOf(line); };
     auto frameName = [](const ID3v2UserFrame &frame) { return frame.description; };
     auto frameValue = [](const ID3v2UserFrame &frame) { return frame.value; };
     for (const QString &text : unwantedText) {
-        removeFrom(StringTags(), text, lineName, lineValue);
-        removeFrom(UserStringTags(), text, frameName, frameValue);
-        removeFrom(URLTags(), text, lineName, lineValue);
-        removeFrom(UserURLTags(), text, frameName, frameValue);
+        remove(StringTags(), text, lineName, lineValue);
+        remove(UserStringTags(), text, frameName, frameValue);
+        remove(URLTags(), text, lineName, lineValue);
+        remove(UserURLTags(), text, frameName, frameValue);
     }
 }
 
@@ -127,17 +118,8 @@ void TTagID3v2::AutoCorrectArtistGenres(const TArtistGenreDatabase &database)
     const TArtistGenre *entry = ArtistGenreEntry(database, GetArtist());
     if (!entry)
         return;
-    const QString current = GetGenreString();
-    QStringList genres = current.isEmpty() ? QStringList() : current.split(u';');
-    bool appended = false;
-    for (const QString &genre : entry->Genres) {
-        if (!genres.contains(genre, Qt::CaseInsensitive)) {
-            genres.append(genre);
-            appended = true;
-        }
-    }
-    if (appended)
-        SetGenreString(genres.join(u';'));
+    if (const auto genres = WithArtistGenres(GetGenreString(), *entry))
+        SetGenreString(*genres);
 }
 
 void TTagID3v2::AutoAddBandURLs(const TArtistLinkDatabase &database)

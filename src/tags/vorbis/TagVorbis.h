@@ -122,6 +122,13 @@ public:
     // the index of the line after the change, or -1 when nothing changed or the line was deleted.
     int UpdateStringTag(const QString &tag, const QString &value);
 
+    // The automatic corrections on the comments that hold free text (see VorbisCorrections.cpp).
+    // A DATE the album or file name gives a year for keeps its day when the year stays.
+    void AutoCorrectFirstCharUp() override;
+    void AutoCorrectDatesFromAlbum() override;
+    void AutoRemoveUnwantedText(const QStringList &unwantedText) override;
+    void AutoCorrectArtistGenres(const TArtistGenreDatabase &database);
+
     // Reads the comments of an Ogg Vorbis or Opus file (first logical stream) or of a native FLAC file,
     // which may begin with ID3v2 tags. TagExists becomes the result.
     bool LoadFromStream(QIODevice &stream) override;

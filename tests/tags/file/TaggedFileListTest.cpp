@@ -10,6 +10,7 @@
 #include "tags/id3v1/TagID3v1.h"
 #include "tags/id3v2/MutagenOracle.h"
 #include "tags/id3v2/TagID3v2.h"
+#include "tags/vorbis/TagVorbis.h"
 #include "tags/vorbis/VorbisBuilders.h"
 
 #include <QDir>
@@ -331,7 +332,8 @@ TEST_F(TaggedFileListTest, TrackCountsPerFolder)
 }
 
 // The corrections, all of them on, over a folder whose name holds a year and a date: FLAC, Ogg and
-// WAV files get no ID3 data and keep every byte; MP3 files may get ID3 tags, but a new ID3v1
+// WAV files get no ID3 data (the FLAC and Ogg comments get the date, the WAV file keeps every
+// byte); MP3 files may get ID3 tags, but a new ID3v1
 // record gets a genre only where one was chosen (255, not 0 "Blues").
 TEST_F(TaggedFileListTest, CorrectionsAddID3TagsToMP3FilesOnly)
 {
@@ -362,8 +364,24 @@ TEST_F(TaggedFileListTest, CorrectionsAddID3TagsToMP3FilesOnly)
     }
     m_list.SaveChanges();
 
-    for (auto it = others.begin(); it != others.end(); ++it)
-        EXPECT_EQ(TestSupport::readFile(m_dir.filePath(it.key())), it.value()) << it.key().toStdString();
+    for (auto it = others.begin(); it != others.end(); ++it) {
+        const QByteArray bytes = TestSupport::readFile(m_dir.filePath(it.key()));
+        if (it.key().endsWith(".wav")) {
+            EXPECT_EQ(bytes, it.value()) << it.key().toStdString();
+            continue;
+        }
+        const bool isFlac = it.key().endsWith(".flac");
+        if (isFlac) {
+            EXPECT_EQ(walkFlac(bytes).prefix, "fLaC");
+            EXPECT_EQ(walkFlac(bytes).audio, walkFlac(flac).audio);
+        }
+        EXPECT_FALSE(bytes.contains("ID3")) << it.key().toStdString();
+        TTagVorbis comments;
+        comments.LoadFromFile(m_dir.filePath(it.key()));
+        EXPECT_EQ(comments.StringTags(),
+            QStringList({QStringLiteral("TITLE=") + QString::fromLatin1(isFlac ? "Flac" : "Ogg"),
+                QStringLiteral("DATE=1999-05-03")}));
+    }
     for (const QString &mp3 : {untagged, onlyID3v2}) {
         const QByteArray record = TestSupport::readFile(mp3).right(128);
         ASSERT_TRUE(record.startsWith("TAG")) << mp3.toStdString();

@@ -3,9 +3,11 @@
 #include "common/TestSupport.h"
 #include "tags/TaggedFileList.h"
 #include "tags/artists/ArtistDatabases.h"
+#include "tags/corrections/CorrectionSwitches.h"
 #include "tags/id3v1/TagID3v1.h"
 #include "tags/id3v2/TagID3v2.h"
 #include "tags/vorbis/TagVorbis.h"
+#include "tags/vorbis/VorbisBuilders.h"
 #include "tags/wav/TagWave.h"
 
 #include <QDir>
@@ -140,6 +142,69 @@ TEST_F(TaggedFileTest, VorbisAndWaveChangesAreSavedWithTheFile)
     TTaggedFile &taken = m_list.Add();
     taken.LoadFromFile(wave);
     EXPECT_EQ(taken.TagWave().GetTitle(), QStringLiteral("New"));
+}
+
+// The text corrections reach Vorbis comments: each only when its switch is on, and never where the
+// file has no comments to correct.
+TEST_F(TaggedFileTest, TextCorrectionsWorkOnVorbisComments)
+{
+    m_list.AutoRemoveStringList = {QStringLiteral("Unknown")};
+    m_list.AutoCorrectArtistGenreList().AddArtist(QStringLiteral("Band"), QStringLiteral("Rock;Pop"));
+    const struct
+    {
+        const char *rule;
+        QString path;
+        QList<QByteArray> comments;
+        QStringList corrected;
+    } cases[] = {
+        // Every comment written as words; identifiers and languages stay.
+        {"AutoUppercaseFirstChar", QStringLiteral("a.flac"),
+            {"TITLE=song", "ARTIST=band", "ALBUMARTIST=\xc3\xa9quipe", "ALBUM=und dann", "COMMENT=Und so", "GENRE=rock",
+                "LANGUAGE=eng", "MUSICBRAINZ_TRACKID=abc-1"},
+            {"TITLE=Song", "ARTIST=Band", "ALBUMARTIST=\u00c9quipe", "ALBUM=und dann", "COMMENT=und so", "GENRE=Rock",
+                "LANGUAGE=eng", "MUSICBRAINZ_TRACKID=abc-1"}},
+        {"AutoRemoveStrings", QStringLiteral("b.flac"), {"TITLE=Unknown", "ARTIST=Band", "COMMENT=Unknown"},
+            {"ARTIST=Band"}},
+        {"AutoCorrectArtistGenres", QStringLiteral("c.flac"), {"ARTIST=Band", "GENRE=rock"},
+            {"ARTIST=Band", "GENRE=rock;Pop"}},
+        // DATE holds the day as well as the year: a day from the album fills a bare year, a day the
+        // comment has stays while the year does, and a new year drops the old day.
+        {"AutoCorrectDatesFromAlbum", QStringLiteral("d.flac"), {"ALBUM=Live 2005-03-01", "DATE=2005"},
+            {"ALBUM=Live 2005-03-01", "DATE=2005-03-01"}},
+        {"AutoCorrectDatesFromAlbum", QStringLiteral("e.flac"), {"ALBUM=Live 2005", "DATE=2005-07-08"},
+            {"ALBUM=Live 2005", "DATE=2005-07-08"}},
+        {"AutoCorrectDatesFromAlbum", QStringLiteral("f.flac"), {"ALBUM=Best of 1999", "DATE=2001-02-03"},
+            {"ALBUM=Best of 1999", "DATE=1999"}},
+        {"AutoCorrectDatesFromAlbum", QStringLiteral("1987/g.flac"), {"TITLE=x"}, {"TITLE=x", "DATE=1987"}},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(std::string(test.rule) + " " + test.path.toStdString());
+        const QString path = make(test.path, flacFile(test.comments));
+        for (const bool on : {true, false}) {
+            Corrections::EnableOnlyCorrections(
+                m_list, on ? QStringList {QString::fromLatin1(test.rule)} : QStringList());
+            TTaggedFile &file = m_list.Add();
+            file.LoadFromFile(path);
+            const QStringList before = file.TagVorbis().StringTags();
+            file.AutoCorrect();
+            EXPECT_EQ(file.TagVorbis().StringTags(), on ? test.corrected : before) << "switch on: " << on;
+            EXPECT_EQ(file.TagVorbis().Changed(), on && test.corrected != before) << "switch on: " << on;
+        }
+    }
+
+    // A FLAC file without a comment block gets none from the corrections, although the folder
+    // names a year.
+    using namespace VorbisBuilders;
+    const QString bare = make(QStringLiteral("2003/bare.flac"), "fLaC" + flacBlock(0, streamInfo(44100), true));
+    Corrections::EnableOnlyCorrections(m_list,
+        {QStringLiteral("AutoUppercaseFirstChar"), QStringLiteral("AutoRemoveStrings"),
+            QStringLiteral("AutoCorrectArtistGenres"), QStringLiteral("AutoCorrectDatesFromAlbum")});
+    TTaggedFile &file = m_list.Add();
+    file.LoadFromFile(bare);
+    file.AutoCorrect();
+    EXPECT_FALSE(file.TagVorbis().TagExists());
+    EXPECT_TRUE(file.TagVorbis().StringTags().isEmpty());
+    EXPECT_FALSE(file.TagOrFileChanged());
 }
 
 // An ID3v2.2 tag cannot be written as it was read: a save puts the list's version for new tags in

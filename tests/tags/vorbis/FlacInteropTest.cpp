@@ -125,4 +125,58 @@ TEST(FlacInterop, MutagenReadsBackEverySavedValueOfEveryCorpusFile)
     EXPECT_GE(decoded, 5);
 }
 
+// The automatic corrections reach FLAC comments: `autocorrect` lists the Vorbis changes and leaves
+// the file alone; with --save mutagen reads the corrected values and everything else as before.
+TEST(FlacInterop, AutocorrectSavesCorrectedVorbisComments)
+{
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("song.flac"));
+    for (const QString &path : TestSupport::corpusFiles()) {
+        if (!path.endsWith(QStringLiteral(".flac")) || !flacTestPasses(path))
+            continue;
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(path, copy));
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        TTagVorbis tag;
+        tag.LoadFromFile(copy);
+        tag.UpdateStringTag(QStringLiteral("TITLE"), QStringLiteral("café at night"));
+        tag.UpdateStringTag(QStringLiteral("ARTIST"), QStringLiteral("сергей"));
+        tag.UpdateStringTag(QStringLiteral("LANGUAGE"), QStringLiteral("eng"));
+        if (tag.SaveToFile(copy))
+            break;
+    }
+    if (!QFile::exists(copy))
+        GTEST_SKIP() << "the shared corpus is not there";
+    const QString script = QStringLiteral(ORLENTA_VORBIS_TEST_DIR "/mutagen_vorbis.py");
+    const MutagenOracle::Dump before = MutagenOracle::Run(script, {copy});
+    if (!before.available)
+        GTEST_SKIP() << "python3-mutagen is not installed: no comparison with mutagen";
+    ASSERT_EQ(before.entries.size(), 1) << before.errors.toStdString();
+
+    const QByteArray original = readFile(copy);
+    const TestSupport::CliRun listed
+        = TestSupport::runCli({"autocorrect", dir.path(), "--only", "AutoUppercaseFirstChar"});
+    EXPECT_EQ(listed.status, 0) << listed.err.toStdString();
+    for (const QString &line : {QStringLiteral("  Vorbis: TITLE=café at night=>Café at night\n"),
+             QStringLiteral("  Vorbis: ARTIST=сергей=>Сергей\n"), QStringLiteral("1 of 1 files changed.")})
+        EXPECT_TRUE(listed.out.contains(line)) << listed.out.toStdString();
+    EXPECT_FALSE(listed.out.contains(QStringLiteral("LANGUAGE"))) << listed.out.toStdString();
+    EXPECT_EQ(readFile(copy), original);
+
+    const TestSupport::CliRun saved
+        = TestSupport::runCli({"autocorrect", dir.path(), "--only", "AutoUppercaseFirstChar", "--save"});
+    EXPECT_EQ(saved.status, 0) << saved.err.toStdString();
+    const MutagenOracle::Dump after = MutagenOracle::Run(script, {copy});
+    ASSERT_EQ(after.entries.size(), 1) << after.errors.toStdString();
+    const QJsonObject old = before.entries.first();
+    const QJsonObject now = after.entries.first();
+    EXPECT_EQ(compact(now[u"comments"].toArray()),
+        compact(expectedComments(old[u"comments"].toArray(),
+            {{"TITLE", QStringLiteral("Café at night")}, {"ARTIST", QStringLiteral("Сергей")}})));
+    EXPECT_EQ(compact(now[u"pictures"].toArray()), compact(old[u"pictures"].toArray()));
+    EXPECT_EQ(now[u"vendor"], old[u"vendor"]);
+    EXPECT_EQ(walkFlac(readFile(copy)).audio, walkFlac(original).audio);
+    EXPECT_TRUE(flacTestPasses(copy));
+}
+
 } // namespace
