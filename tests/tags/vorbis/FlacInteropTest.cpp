@@ -43,15 +43,7 @@ QList<std::pair<int, QByteArray>> keptBlocks(const FlacWalk &walk)
 TEST(FlacInterop, MutagenReadsBackEverySavedValueOfEveryCorpusFile)
 {
     QTemporaryDir dir;
-    QStringList copies;
-    for (const QString &path : TestSupport::corpusFiles()) {
-        if (!path.endsWith(QStringLiteral(".flac")))
-            continue;
-        const QString copy = dir.filePath(path.section(u'/', -2).replace(u'/', u'_'));
-        ASSERT_TRUE(QFile::copy(path, copy));
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-        copies.append(copy);
-    }
+    const QStringList copies = InteropExpectations::corpusCopies(QDir(dir.path()), {QStringLiteral("flac")});
     if (copies.isEmpty())
         GTEST_SKIP() << "the shared corpus is not there";
     const MutagenOracle::Dump before

@@ -1,16 +1,43 @@
 #pragma once
 
+#include "common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <string>
 #include <utility>
 
 // What the interoperability tests expect another reader to find after a save.
 namespace InteropExpectations {
+
+// Writable copies in `folder` of the corpus files with one of `suffixes` (without the dot), named
+// after their library and file; empty when the corpus is absent.
+inline QStringList corpusCopies(const QDir &folder, const QSet<QString> &suffixes)
+{
+    QStringList copies;
+    for (const QString &path : TestSupport::corpusFiles()) {
+        if (!suffixes.contains(QFileInfo(path).suffix()))
+            continue;
+        const QString copy = folder.filePath(path.section(u'/', -2).replace(u'/', u'_'));
+        if (!QFile::copy(path, copy)) {
+            ADD_FAILURE() << "cannot copy " << path.toStdString();
+            continue;
+        }
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        copies.append(copy);
+    }
+    return copies;
+}
 
 inline std::string compact(const QJsonArray &array)
 {

@@ -59,16 +59,8 @@ QJsonArray audioGranules(const QJsonObject &walk)
 TEST(OggInterop, MutagenReadsBackEverySavedValueAndTheAudioIsKept)
 {
     QTemporaryDir dir;
-    QStringList copies;
-    for (const QString &path : TestSupport::corpusFiles()) {
-        const QString suffix = QFileInfo(path).suffix();
-        if (suffix != u"ogg" && suffix != u"oga" && suffix != u"opus")
-            continue;
-        const QString copy = dir.filePath(path.section(u'/', -2).replace(u'/', u'_'));
-        ASSERT_TRUE(QFile::copy(path, copy));
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-        copies.append(copy);
-    }
+    const QStringList copies = InteropExpectations::corpusCopies(
+        QDir(dir.path()), {QStringLiteral("ogg"), QStringLiteral("oga"), QStringLiteral("opus")});
     if (copies.isEmpty())
         GTEST_SKIP() << "the shared corpus is not there";
     const MutagenOracle::Dump before
