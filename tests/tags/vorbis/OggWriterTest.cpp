@@ -1,6 +1,6 @@
 #include "VorbisBuilders.h"
-#include "WriterFixture.h"
 #include "common/TestSupport.h"
+#include "common/WriteFailureSupport.h"
 #include "platform/NameValueList.h"
 #include "tags/id3v2/MutagenOracle.h"
 #include "tags/vorbis/TagVorbis.h"
@@ -11,14 +11,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 using namespace VorbisBuilders;
-using TestSupport::inChild;
 using TestSupport::readFile;
 using TestSupport::writeFile;
 
@@ -74,8 +71,12 @@ void expectWellFormed(const QJsonObject &walk, const std::string &what)
     }
 }
 
-class OggWrite : public WriterFixture
+class OggWrite : public WriteFailureSupport::WriteTest
 {
+protected:
+    OggWrite()
+        : WriteTest("song.ogg")
+    { }
 };
 
 TEST_F(OggWrite, GrowingAndShrinkingCommentsRenumberTheLaterPagesOnly)
@@ -225,83 +226,41 @@ QByteArray bigFile(int pages)
     return oggStream(layout);
 }
 
+// Sets a title of `length` characters and saves; the error, empty when it was saved.
+QString saveTitle(const QString &path, qsizetype length)
+{
+    TTagVorbis tag;
+    tag.LoadFromFile(path);
+    tag.SetTitle(QString(length, u'x'));
+    return tag.SaveToFile(path) ? QString() : tag.LastError();
+}
+
 TEST_F(OggWrite, FileSizeLimitLeavesTheOriginal)
 {
-    const QByteArray original = bigFile(4);
-    const QString path = put(original, "song.ogg");
-    const int status = inChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit {100000, 100000};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        TTagVorbis tag;
-        tag.LoadFromFile(path);
-        tag.SetTitle(QString(70000, u'x'));
-        const bool saved = tag.SaveToFile(path);
-        std::fprintf(stderr, "%s\n", qPrintable(tag.LastError()));
-        return saved ? 0 : tag.LastError().contains("too large", Qt::CaseInsensitive) ? 3 : 4;
-    });
-    EXPECT_EQ(status, 3);
-    EXPECT_EQ(readFile(path), original);
-    EXPECT_TRUE(leftovers().isEmpty());
+    expectFileSizeLimitLeavesTheOriginal(bigFile(4), [](const QString &path) { return saveTitle(path, 70000); });
 }
 
 TEST_F(OggWrite, FolderWithoutWritePermission)
 {
-    const QString folder = m_dir.filePath("locked");
-    ASSERT_TRUE(QDir().mkdir(folder));
-    ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
-    const QByteArray original = bigFile(1);
-    const QString path = folder + "/song.ogg";
-    writeFile(path, original);
-    ::chmod(QFile::encodeName(path).constData(), 0666);
-    ::chmod(QFile::encodeName(folder).constData(), 0555);
-    const int status = inChild([&] {
-        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            return 5;
-        TTagVorbis tag;
-        tag.LoadFromFile(path);
-        tag.SetTitle("x");
-        const bool saved = tag.SaveToFile(path);
-        std::fprintf(stderr, "%s\n", qPrintable(tag.LastError()));
-        const QString error = tag.LastError();
-        return saved ? 0 : error.contains("temporary file") && error.contains("Permission denied") ? 3 : 4;
-    });
-    ::chmod(QFile::encodeName(folder).constData(), 0755);
-    EXPECT_EQ(status, 3);
-    EXPECT_EQ(readFile(path), original);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    expectFolderWithoutWritePermissionLeavesTheOriginal(
+        bigFile(1), [](const QString &path) { return saveTitle(path, 1); });
 }
 
 TEST_F(OggWrite, KilledDuringARewrite)
 {
     const QByteArray original = bigFile(1000);
-    const QString path = put(original, "song.ogg");
-    TTagVorbis finished;
     QByteArray expected = original;
     {
         QBuffer buffer(&expected);
         buffer.open(QIODevice::ReadWrite);
+        TTagVorbis finished;
         ASSERT_TRUE(finished.LoadFromStream(buffer));
-        finished.SetTitle(QString(70000, u'k'));
+        finished.SetTitle(QString(70000, u'x'));
         ASSERT_TRUE(finished.SaveToStream(buffer));
     }
-    for (int delayMs : {1, 20, 60}) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            TTagVorbis tag;
-            tag.LoadFromFile(path);
-            tag.SetTitle(QString(70000, u'k'));
-            ::_exit(tag.SaveToFile(path) ? 0 : 1);
-        }
-        ::usleep(useconds_t(delayMs * 1000));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        const QByteArray now = readFile(path);
-        EXPECT_TRUE(now == original || now == expected) << "after " << delayMs << " ms";
-        EXPECT_TRUE(leftovers().isEmpty()) << "after " << delayMs << " ms";
-        writeFile(path, original);
-    }
+    expectOldOrNewAfterKills(
+        original, [](const QString &path) { return saveTitle(path, 70000).isEmpty(); },
+        [&expected](const QByteArray &now) { return now == expected; });
 }
 
 } // namespace
