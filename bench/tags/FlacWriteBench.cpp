@@ -85,49 +85,10 @@ bool bareInPlace(const QString &path)
 
 int main(int argc, char **argv)
 {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const int audioSize = (argc > 2 ? std::max(1, std::atoi(argv[2])) : 400) * 1024;
-
-    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-flac-XXXXXX"));
-    QDir().mkpath(dir.filePath("pad"));
-    QDir().mkpath(dir.filePath("grow"));
-    const QStringList padded = makeFolder(dir.filePath("pad"), "flac", [&](int i) { return flac(i, 4096, audioSize); });
-    const QStringList tight = makeFolder(dir.filePath("grow"), "flac", [&](int i) { return flac(i, 0, audioSize); });
-
-    std::vector<double> inPlace, bareInPlaceRate, growing, bareCopyRate;
-    for (int round = 0; round < rounds; ++round) {
-        const std::vector<qint64> paddedSizes = sizesOf(padded);
-        timePair(
-            round,
-            [&] {
-                const QString title = QStringLiteral("New title %1").arg(round);
-                return filesPerSecond(padded, [&](const QString &p) { return saveTitle(p, title); });
-            },
-            [&] { return filesPerSecond(padded, bareInPlace); }, inPlace, bareInPlaceRate);
-        expectSizes(padded, paddedSizes, false, "in place");
-
-        // A rewrite leaves fresh padding, so each round's title outgrows it and the last title.
-        const std::vector<qint64> tightSizes = sizesOf(tight);
-        timePair(
-            round,
-            [&] {
-                const QString title = QStringLiteral("A longer title %1 ").arg(round)
-                    + QString(int(FlacWriter::NewPadding) * 2 * (round + 1), u'x');
-                return filesPerSecond(tight, [&](const QString &p) { return saveTitle(p, title); });
-            },
-            [&] { return filesPerSecond(tight, bareDurableCopy); }, growing, bareCopyRate);
-        expectSizes(tight, tightSizes, true, "growing");
-
-        std::printf("round %d: in place %.0f, bare rewrite %.0f; growing %.0f, bare durable copy %.0f files/s\n",
-            round + 1, inPlace.back(), bareInPlaceRate.back(), growing.back(), bareCopyRate.back());
-        std::fflush(stdout);
-    }
-
-    const double a = median(inPlace), b = median(bareInPlaceRate), c = median(growing), d = median(bareCopyRate);
-    std::printf("medians of %d rounds, %d files of %d KB audio each:\n", rounds, FileCount, audioSize / 1024);
-    std::printf("flac save in place: %.0f files/s, bare in-place rewrite %.0f files/s (ratio %.2f, target <= 2)\n", a,
-        b, b / a);
-    std::printf(
-        "flac save growing: %.0f files/s, bare durable copy %.0f files/s (ratio %.2f, target <= 1.5)\n", c, d, d / c);
-    return b / a <= 2 && d / c <= 1.5 ? 0 : 2;
+    // A rewrite leaves fresh padding, so each round's title outgrows it and the last title.
+    auto growingTitle = [](int round) {
+        return QStringLiteral("A longer title %1 ").arg(round)
+            + QString(int(FlacWriter::NewPadding) * 2 * (round + 1), u'x');
+    };
+    return runWriterBenchmark(argc, argv, {"flac", "flac", flac, saveTitle, bareInPlace, growingTitle});
 }

@@ -82,48 +82,8 @@ bool bareInPlace(const QString &path)
 
 int main(int argc, char **argv)
 {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const int audioSize = (argc > 2 ? std::max(1, std::atoi(argv[2])) : 400) * 1024;
-
-    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-id3v2-XXXXXX"));
-    QDir().mkpath(dir.filePath("pad"));
-    QDir().mkpath(dir.filePath("grow"));
-    const QStringList padded = makeFolder(dir.filePath("pad"), "mp3", [&](int i) { return mp3(i, 4096, audioSize); });
-    const QStringList tight = makeFolder(dir.filePath("grow"), "mp3", [&](int i) { return mp3(i, 0, audioSize); });
-
-    std::vector<double> inPlace, bareInPlaceRate, growing, bareCopyRate;
-    for (int round = 0; round < rounds; ++round) {
-        const std::vector<qint64> paddedSizes = sizesOf(padded);
-        timePair(
-            round,
-            [&] {
-                const QString title = QStringLiteral("New title %1").arg(round);
-                return filesPerSecond(padded, [&](const QString &p) { return saveTitle(p, title); });
-            },
-            [&] { return filesPerSecond(padded, bareInPlace); }, inPlace, bareInPlaceRate);
-        expectSizes(padded, paddedSizes, false, "in place");
-
-        // The writer adds no padding, so a title longer than the last round's never fits.
-        const std::vector<qint64> tightSizes = sizesOf(tight);
-        timePair(
-            round,
-            [&] {
-                const QString title = QStringLiteral("A longer title %1 ").arg(round) + QString(16 * (round + 1), u'x');
-                return filesPerSecond(tight, [&](const QString &p) { return saveTitle(p, title); });
-            },
-            [&] { return filesPerSecond(tight, bareDurableCopy); }, growing, bareCopyRate);
-        expectSizes(tight, tightSizes, true, "growing");
-
-        std::printf("round %d: in place %.0f, bare rewrite %.0f; growing %.0f, bare durable copy %.0f files/s\n",
-            round + 1, inPlace.back(), bareInPlaceRate.back(), growing.back(), bareCopyRate.back());
-        std::fflush(stdout);
-    }
-
-    const double a = median(inPlace), b = median(bareInPlaceRate), c = median(growing), d = median(bareCopyRate);
-    std::printf("medians of %d rounds, %d files of %d KB audio each:\n", rounds, FileCount, audioSize / 1024);
-    std::printf("id3v2 save in place: %.0f files/s, bare in-place rewrite %.0f files/s (ratio %.2f, target <= 2)\n", a,
-        b, b / a);
-    std::printf(
-        "id3v2 save growing: %.0f files/s, bare durable copy %.0f files/s (ratio %.2f, target <= 1.5)\n", c, d, d / c);
-    return b / a <= 2 && d / c <= 1.5 ? 0 : 2;
+    // The writer adds no padding, so a title longer than the last round's never fits.
+    auto growingTitle
+        = [](int round) { return QStringLiteral("A longer title %1 ").arg(round) + QString(16 * (round + 1), u'x'); };
+    return runWriterBenchmark(argc, argv, {"id3v2", "mp3", mp3, saveTitle, bareInPlace, growingTitle});
 }

@@ -2,10 +2,12 @@
 
 // What the tag writers' benchmarks share: timed passes over a folder of files, the bare durable
 // copy a rewrite is measured against, and the comparison of medians.
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -119,6 +121,70 @@ inline void expectSizes(const QStringList &paths, const std::vector<qint64> &bef
             std::exit(1);
         }
     }
+}
+
+// One writer's benchmark: `rounds` (argument 1, default 5) of saving a title into FileCount files
+// of `audio KB` (argument 2, default 400) in place, against a bare in-place rewrite, and of a
+// save that must grow the file, against a bare durable copy. Exits 2 when a goal is missed.
+struct WriterBenchmark
+{
+    const char *name; // "flac", also the files' suffix and the folder's name
+    const char *suffix;
+    // A file with `padding` bytes of room for the tag and `audioSize` bytes of audio.
+    std::function<QByteArray(int index, int padding, int audioSize)> file;
+    std::function<bool(const QString &path, const QString &title)> saveTitle;
+    std::function<bool(const QString &path)> bareInPlace;
+    // A title that outgrows the room the last round's save left.
+    std::function<QString(int round)> growingTitle;
+};
+
+inline int runWriterBenchmark(int argc, char **argv, const WriterBenchmark &bench)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int audioSize = (argc > 2 ? std::max(1, std::atoi(argv[2])) : 400) * 1024;
+
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-%1-XXXXXX").arg(QLatin1StringView(bench.name)));
+    QDir().mkpath(dir.filePath("pad"));
+    QDir().mkpath(dir.filePath("grow"));
+    const QStringList padded
+        = makeFolder(dir.filePath("pad"), bench.suffix, [&](int i) { return bench.file(i, 4096, audioSize); });
+    const QStringList tight
+        = makeFolder(dir.filePath("grow"), bench.suffix, [&](int i) { return bench.file(i, 0, audioSize); });
+
+    std::vector<double> inPlace, bareInPlaceRate, growing, bareCopyRate;
+    for (int round = 0; round < rounds; ++round) {
+        const std::vector<qint64> paddedSizes = sizesOf(padded);
+        timePair(
+            round,
+            [&] {
+                const QString title = QStringLiteral("New title %1").arg(round);
+                return filesPerSecond(padded, [&](const QString &p) { return bench.saveTitle(p, title); });
+            },
+            [&] { return filesPerSecond(padded, bench.bareInPlace); }, inPlace, bareInPlaceRate);
+        expectSizes(padded, paddedSizes, false, "in place");
+
+        const std::vector<qint64> tightSizes = sizesOf(tight);
+        timePair(
+            round,
+            [&] {
+                const QString title = bench.growingTitle(round);
+                return filesPerSecond(tight, [&](const QString &p) { return bench.saveTitle(p, title); });
+            },
+            [&] { return filesPerSecond(tight, bareDurableCopy); }, growing, bareCopyRate);
+        expectSizes(tight, tightSizes, true, "growing");
+
+        std::printf("round %d: in place %.0f, bare rewrite %.0f; growing %.0f, bare durable copy %.0f files/s\n",
+            round + 1, inPlace.back(), bareInPlaceRate.back(), growing.back(), bareCopyRate.back());
+        std::fflush(stdout);
+    }
+
+    const double a = median(inPlace), b = median(bareInPlaceRate), c = median(growing), d = median(bareCopyRate);
+    std::printf("medians of %d rounds, %d files of %d KB audio each:\n", rounds, FileCount, audioSize / 1024);
+    std::printf("%s save in place: %.0f files/s, bare in-place rewrite %.0f files/s (ratio %.2f, target <= 2)\n",
+        bench.name, a, b, b / a);
+    std::printf("%s save growing: %.0f files/s, bare durable copy %.0f files/s (ratio %.2f, target <= 1.5)\n",
+        bench.name, c, d, d / c);
+    return b / a <= 2 && d / c <= 1.5 ? 0 : 2;
 }
 
 } // namespace WriteBench
