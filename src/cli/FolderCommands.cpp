@@ -212,6 +212,9 @@ int saveAll(TTaggedFileList &list)
         list.SaveChanges();
     }
     list.RemoveEmptyFolders();
+    for (int i = 0; i < list.Count(); ++i)
+        for (const QString &notice : list.Item(i).SaveNotices())
+            out() << list.Item(i).DiskFilename() << ": " << notice << '\n';
     FailureList failures;
     for (int i = 0; i < list.Count(); ++i)
         for (const QString &error : list.Item(i).Errors())

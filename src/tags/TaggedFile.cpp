@@ -136,6 +136,7 @@ void TTaggedFile::refreshIdentity()
 void TTaggedFile::SaveChanges()
 {
     m_errors.clear();
+    m_saveNotices.clear();
     // What was never read cannot be written back whole: its tags here are empty, not the file's.
     if (!m_readError.isEmpty()) {
         fail(QStringLiteral("Nothing was written: the file could not be read (%1).").arg(m_readError));
@@ -157,6 +158,9 @@ void TTaggedFile::SaveChanges()
             m_tagID3v2->AutoChangeTagToPreferredVersion(m_owner->AutoNewID3v2Tag);
         if (m_tagID3v2->SaveToFile(m_diskFilename)) {
             m_tagID3v2->SetChanged(false);
+            if (version == id3v22)
+                m_saveNotices.append(
+                    QStringLiteral("ID3v2: the ID3v2.2 tag was written as ") + m_tagID3v2->GetTagDescription());
             refreshIdentity(); // a rewrite puts a new file in the old one's place
         } else {
             fail(QStringLiteral("ID3v2: ") + m_tagID3v2->LastError());
@@ -270,7 +274,8 @@ QString TTaggedFile::CleanFilename(const QString &name) const
 
 bool TTaggedFile::TagOrFileChanged() const
 {
-    return m_fileChanged || m_tagID3v1->Changed() || m_tagID3v2->Changed();
+    return m_fileChanged || m_tagID3v1->Changed() || m_tagID3v2->Changed() || m_tagVorbis->Changed()
+        || m_tagWave->Changed();
 }
 
 QString TTaggedFile::TagsAvailable() const
@@ -279,12 +284,21 @@ QString TTaggedFile::TagsAvailable() const
     if (m_tagID3v1->TagExists())
         text = m_tagID3v1->ID3v11() ? QStringLiteral("1.1") : QStringLiteral("1.0");
     if (m_tagID3v2->TagExists()) {
-        const TTagID3v2Version version = m_tagID3v2->ID3v2Version();
-        if (version != id3v22) {
-            if (!text.isEmpty())
-                text += u'/';
-            text += version == id3v23 ? QStringLiteral("2.3")
-                                      : (version == id3v24 ? QStringLiteral("2.4") : QStringLiteral("2.?"));
+        if (!text.isEmpty())
+            text += u'/';
+        switch (m_tagID3v2->ID3v2Version()) {
+        case id3v22:
+            text += QStringLiteral("2.2");
+            break; // read, and written as the preferred version
+        case id3v23:
+            text += QStringLiteral("2.3");
+            break;
+        case id3v24:
+            text += QStringLiteral("2.4");
+            break;
+        default:
+            text += QStringLiteral("2.?");
+            break;
         }
     }
     if (m_tagWave->TagExists())

@@ -79,6 +79,9 @@ public:
     // What went wrong in the last SaveChanges, in the order met.
     const QStringList &Errors() const { return m_errors; }
     const QString &LastError() const { return m_lastError; }
+    // What the last SaveChanges did that the user did not ask for and should hear of, such as a
+    // tag written in another version than it was read in.
+    const QStringList &SaveNotices() const { return m_saveNotices; }
 
     // Set by the list for a file it found under a symbolic link (or that a link in the loaded
     // tree points at). Such a file is read and written under its real name, and keeps that name:
@@ -164,6 +167,7 @@ private:
     QString m_readError;
     QStringList m_readProblems;
     QStringList m_errors;
+    QStringList m_saveNotices;
     bool m_removeInvalidFilenameChars = false;
     QString m_extension;
     QStringList m_streamInformation;

@@ -326,6 +326,22 @@ TEST_F(FolderCommandsTest, AutocorrectLeavesTagsItCannotReadInFullAlone)
     EXPECT_EQ(tag.GetTitle(), QStringLiteral("Other"));
 }
 
+// A folder save tells which ID3v2.2 tags it wrote in a newer version.
+TEST_F(FolderCommandsTest, AFolderSaveSaysWhichID3v22TagsItConverted)
+{
+    const QByteArray v22
+        = QByteArray("ID3\x02\x00\x00\x00\x00\x00\x0c", 10) + QByteArray("TT2\x00\x00\x06\x00old t", 12);
+    const QString path = make(QStringLiteral("a.mp3"), v22 + mpegFrames());
+    const Result result = runCli({"autocorrect", m_dir.path(), "--only", "AutoUppercaseFirstChar", "--save"});
+    ASSERT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.out.contains(path + QStringLiteral(": ID3v2: the ID3v2.2 tag was written as ID3v2.3\n")))
+        << result.out.toStdString();
+    TTagID3v2 tag;
+    ASSERT_TRUE(tag.LoadFromFile(path));
+    EXPECT_EQ(tag.GetTagDescription(), QStringLiteral("ID3v2.3"));
+    EXPECT_EQ(tag.GetTitle(), QStringLiteral("Old t"));
+}
+
 TEST_F(FolderCommandsTest, BadCommandLines)
 {
     EXPECT_EQ(runCli({"list", m_dir.filePath(QStringLiteral("missing"))}).status, 2);

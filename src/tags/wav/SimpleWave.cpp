@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-const std::array<TWaveTagInfo, 9> WaveTagInfos = {{
+const std::array<TWaveTagInfo, 15> WaveTagInfos = {{
     {"INAM", "Title"},
     {"IART", "Artist"},
     {"IPRD", "Album"},
@@ -19,6 +19,12 @@ const std::array<TWaveTagInfo, 9> WaveTagInfos = {{
     {"itrk", "Track number"},
     {"ICRD", "Year"},
     {"ICOP", "Copyright"},
+    {"IENG", "Engineer"},
+    {"ITCH", "Technician"},
+    {"ISFT", "Software"},
+    {"ISRC", "Source"},
+    {"ISBJ", "Subject"},
+    {"IKEY", "Keywords"},
 }};
 
 namespace {

@@ -29,7 +29,7 @@ struct TWaveTagInfo
     const char *Identifier;
     const char *DisplayName;
 };
-extern const std::array<TWaveTagInfo, 9> WaveTagInfos;
+extern const std::array<TWaveTagInfo, 15> WaveTagInfos;
 
 // One INFO entry: the identifier (trailing blanks removed) and its 8-bit value.
 struct TWaveTag

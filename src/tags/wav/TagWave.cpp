@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QIODevice>
+#include <QScopedValueRollback>
 #include <QSet>
 
 namespace {
@@ -125,6 +126,14 @@ void TTagWave::SetEntry(const QString &name, const QString &value)
     setEntry(nameOf(name.toLatin1()), value);
 }
 
+void TTagWave::mirrorInBase(const std::function<void()> &setInBase)
+{
+    // The base keeps the value for the getters the entries do not answer; whether the tag changed
+    // is for the entries alone to say.
+    const QScopedValueRollback keepChanged(m_changed);
+    setInBase();
+}
+
 void TTagWave::setEntry(const QByteArray &name, const QString &value)
 {
     // The reader drops blanks around a value, so a value is stored as it will read back.
@@ -140,47 +149,47 @@ void TTagWave::setEntry(const QByteArray &name, const QString &value)
 
 void TTagWave::SetAlbum(const QString &value)
 {
-    TTagBase::SetAlbum(value);
+    mirrorInBase([&] { TTagBase::SetAlbum(value); });
     setEntry("IPRD", value);
 }
 void TTagWave::SetArtist(const QString &value)
 {
-    TTagBase::SetArtist(value);
+    mirrorInBase([&] { TTagBase::SetArtist(value); });
     setEntry("IART", value);
 }
 void TTagWave::SetComment(const QString &value)
 {
-    TTagBase::SetComment(value);
+    mirrorInBase([&] { TTagBase::SetComment(value); });
     setEntry("ICMT", value);
 }
 void TTagWave::SetGenre(quint8 value)
 {
-    TTagBase::SetGenre(value);
+    mirrorInBase([&] { TTagBase::SetGenre(value); });
     setEntry("IGNR", GenreName(value));
 }
 void TTagWave::SetGenreString(const QString &value)
 {
-    TTagBase::SetGenreString(value);
+    mirrorInBase([&] { TTagBase::SetGenreString(value); });
     setEntry("IGNR", value);
 }
 void TTagWave::SetTitle(const QString &value)
 {
-    TTagBase::SetTitle(value);
+    mirrorInBase([&] { TTagBase::SetTitle(value); });
     setEntry("INAM", value);
 }
 void TTagWave::SetTrackNo(quint32 value)
 {
-    TTagBase::SetTrackNo(value);
+    mirrorInBase([&] { TTagBase::SetTrackNo(value); });
     setEntry("itrk", value == 0 ? QString() : QString::number(value));
 }
 void TTagWave::SetTrackString(const QString &value)
 {
-    TTagBase::SetTrackString(value);
+    mirrorInBase([&] { TTagBase::SetTrackString(value); });
     setEntry("itrk", value);
 }
 void TTagWave::SetYear(quint32 value)
 {
-    TTagBase::SetYear(value);
+    mirrorInBase([&] { TTagBase::SetYear(value); });
     setEntry("ICRD", value == 0 ? QString() : QString::number(value));
 }
 

@@ -3,6 +3,8 @@
 #include "SimpleWave.h"
 #include "tags/TagBase.h"
 
+#include <functional>
+
 // The INFO entries of a WAV file presented as a tag. The common setters change the entries they
 // map to (Title INAM, Artist IART, ...); a save writes the file's INFO list anew from the entries,
 // keeping every other chunk, and every entry that was not changed, byte for byte.
@@ -55,6 +57,7 @@ public:
     void AddStreamInformation(QStringList &lines) const { m_wave.AddStreamInformation(lines); }
 
 private:
+    void mirrorInBase(const std::function<void()> &setInBase);
     void setEntry(const QByteArray &name, const QString &value);
     QByteArray buildInfoList(QIODevice &stream, const class TRiffLayout &layout) const;
 

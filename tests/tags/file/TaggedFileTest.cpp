@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace AudioFixtures;
@@ -93,12 +95,23 @@ TEST_F(TaggedFileTest, ReadProblemsNameTheTagAndWhy)
     }
 }
 
-TEST_F(TaggedFileTest, VorbisEditsAreNeverWritten)
+// Every tag that a save writes counts as a pending change, so that nothing edited is left unsaved
+// without the user seeing it.
+TEST_F(TaggedFileTest, EveryWrittenTagCountsAsAPendingChange)
 {
-    TTaggedFile &file = m_list.Add();
-    file.LoadFromFile(make(QStringLiteral("song.mp3"), mp3("Title")));
-    file.TagVorbis().SetTitle(QStringLiteral("x"));
-    EXPECT_FALSE(file.TagOrFileChanged());
+    const auto pendingAfter
+        = [&](const char *name, const QByteArray &bytes, const std::function<void(TTaggedFile &)> &edit) {
+              TTaggedFile &file = m_list.Add();
+              file.LoadFromFile(make(QString::fromLatin1(name), bytes));
+              EXPECT_FALSE(file.TagOrFileChanged()) << name;
+              edit(file);
+              return file.TagOrFileChanged();
+          };
+    EXPECT_TRUE(pendingAfter("a.flac", flacFile({"TITLE=Old"}), [](TTaggedFile &f) { f.TagVorbis().SetTitle("x"); }));
+    EXPECT_TRUE(pendingAfter("b.wav", waveFile("Old"), [](TTaggedFile &f) { f.TagWave().SetTitle("x"); }));
+    EXPECT_TRUE(pendingAfter("c.mp3", mp3("Title"), [](TTaggedFile &f) { f.TagID3v1().SetTitle("x"); }));
+    EXPECT_TRUE(pendingAfter("d.mp3", mp3("Title"), [](TTaggedFile &f) { f.TagID3v2().SetTitle("x"); }));
+    EXPECT_FALSE(pendingAfter("e.wav", waveFile("Old"), [](TTaggedFile &f) { f.TagWave().SetTitle("Old"); }));
 }
 
 // Changed Vorbis comments and WAV INFO lists are saved with the file; where they cannot go, the
@@ -218,15 +231,18 @@ TEST_F(TaggedFileTest, AnID3v22TagIsSavedInThePreferredVersion)
     TTaggedFile &file = m_list.Add();
     file.LoadFromFile(path);
     ASSERT_EQ(file.TagID3v2().GetTitle(), QStringLiteral("Hi"));
+    EXPECT_EQ(file.TagsAvailable(), QStringLiteral("2.2"));
     file.TagID3v2().SetArtist(QStringLiteral("Band"));
     file.SaveChanges();
     ASSERT_TRUE(file.Errors().isEmpty()) << file.Errors().join(u'\n').toStdString();
+    EXPECT_EQ(file.SaveNotices(), QStringList {QStringLiteral("ID3v2: the ID3v2.2 tag was written as ID3v2.4")});
     const QByteArray saved = TestSupport::readFile(path);
     EXPECT_TRUE(saved.startsWith("ID3\x04")) << saved.first(5).toHex().constData();
     EXPECT_TRUE(saved.endsWith(audio));
     TTaggedFile &again = m_list.Add();
     again.LoadFromFile(path);
     EXPECT_EQ(again.TagID3v2().ReadVersion(), id3v24);
+    EXPECT_EQ(again.TagsAvailable(), QStringLiteral("2.4"));
     EXPECT_EQ(again.TagID3v2().GetTitle(), QStringLiteral("Hi"));
     EXPECT_EQ(again.TagID3v2().GetArtist(), QStringLiteral("Band"));
 }

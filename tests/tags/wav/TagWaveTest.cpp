@@ -64,7 +64,7 @@ TEST(TagWaveTest, ReadsInfoEntriesAfterTheAudio)
         names.append(tag.EntryName(i) + u'=' + tag.EntryValue(i));
     EXPECT_EQ(names,
         QStringList({"Title=Song", "Artist=Band", "Album=Album", "Genre=Rock", "Track number=7", "Year=2004-05-01",
-            "Comment=Comment", "Album artist=Various", "Copyright=(c)", "ISFT=Encoder", "ITRK=9"}));
+            "Comment=Comment", "Album artist=Various", "Copyright=(c)", "Software=Encoder", "ITRK=9"}));
     const TGenericAudioProperties &audio = tag.Wave().AudioProperties();
     EXPECT_EQ(audio.Coding, acPCM);
     EXPECT_EQ(audio.Channels, 2);
