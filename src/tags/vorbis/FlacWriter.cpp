@@ -2,6 +2,7 @@
 
 #include "VorbisCommentBody.h"
 #include "platform/AtomicFile.h"
+#include "platform/WindowedReader.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -38,16 +39,6 @@ struct Layout
     QString refusal; // why the file must not be written, or empty
 };
 
-std::optional<QByteArray> readAt(QIODevice &stream, qint64 offset, qint64 count)
-{
-    if (offset < 0 || count < 0 || offset + count > stream.size() || !stream.seek(offset))
-        return std::nullopt;
-    QByteArray bytes = stream.read(count);
-    if (bytes.size() != count)
-        return std::nullopt;
-    return bytes;
-}
-
 QByteArray blockHeader(int type, bool last, qint64 length)
 {
     QByteArray header(HeaderSize, Qt::Uninitialized);
@@ -58,19 +49,19 @@ QByteArray blockHeader(int type, bool last, qint64 length)
     return header;
 }
 
-Layout inspect(QIODevice &stream, qint64 streamStart)
+Layout inspect(WindowedReader &reader, qint64 streamStart)
 {
     Layout layout;
     auto refuse = [&layout](const QString &why) {
         layout.refusal = why;
         return layout;
     };
-    const auto magic = readAt(stream, streamStart, 4);
+    const auto magic = reader.read(streamStart, 4);
     if (!magic || *magic != "fLaC")
         return refuse(QStringLiteral("the file has no FLAC stream"));
     qint64 offset = streamStart + 4;
     for (;;) {
-        const auto header = readAt(stream, offset, HeaderSize);
+        const auto header = reader.read(offset, HeaderSize);
         if (!header)
             return refuse(QStringLiteral("the metadata blocks end before a block marked as the last one"));
         Block block;
@@ -86,13 +77,13 @@ Layout inspect(QIODevice &stream, qint64 streamStart)
                                 : QStringLiteral("the file has a second STREAMINFO block"));
         if (first && block.length != StreamInfoSize)
             return refuse(QStringLiteral("the STREAMINFO block is %1 bytes long instead of 34").arg(block.length));
-        if (block.end() > stream.size())
+        if (block.end() > reader.size())
             return refuse(QStringLiteral("a metadata block of type %1 runs past the end of the file").arg(block.type));
         if (block.type == CommentType) {
             if (layout.comments)
                 return refuse(QStringLiteral("the file has two VORBIS_COMMENT blocks"));
             layout.comments = layout.blocks.size();
-            const auto bytes = readAt(stream, block.offset + HeaderSize, block.length);
+            const auto bytes = reader.read(block.offset + HeaderSize, block.length);
             qsizetype used = 0;
             layout.body = bytes ? TVorbisCommentBody::parse(*bytes, &used) : std::nullopt;
             if (!layout.body || used != block.length)
@@ -105,8 +96,8 @@ Layout inspect(QIODevice &stream, qint64 streamStart)
     }
     layout.audioStart = offset;
     // The metadata must lead to a frame (sync code 0xFFF8 or 0xFFF9), or the blocks were misread.
-    if (layout.audioStart < stream.size()) {
-        const auto sync = readAt(stream, layout.audioStart, 2);
+    if (layout.audioStart < reader.size()) {
+        const auto sync = reader.read(layout.audioStart, 2);
         if (!sync || quint8(sync->at(0)) != 0xFF || (quint8(sync->at(1)) & 0xFE) != 0xF8)
             return refuse(QStringLiteral("no audio frame follows the metadata blocks"));
     }
@@ -186,10 +177,23 @@ bool writeBuffer(QBuffer &buffer, const std::vector<Piece> &pieces)
     return buffer.seek(0);
 }
 
-bool writeAt(QIODevice &stream, qint64 offset, const QByteArray &bytes, QString &error)
+// Writes `bytes` over the file's bytes at `offset`, which were `old`: only the span that differs,
+// so that a small change dirties no more of the file than it must.
+bool writeOver(QIODevice &stream, qint64 offset, const QByteArray &bytes, const QByteArray &old, QString &error)
 {
+    qsizetype first = 0;
+    qsizetype end = bytes.size();
+    if (old.size() == bytes.size()) {
+        while (first < end && bytes[first] == old[first])
+            ++first;
+        while (end > first && bytes[end - 1] == old[end - 1])
+            --end;
+        if (first == end)
+            return true;
+    }
     auto *file = qobject_cast<QFile *>(&stream);
-    if (stream.seek(offset) && stream.write(bytes) == bytes.size() && (!file || file->flush()))
+    const QByteArray span = bytes.sliced(first, end - first);
+    if (stream.seek(offset + first) && stream.write(span) == span.size() && (!file || file->flush()))
         return true;
     error = stream.errorString();
     return false;
@@ -199,11 +203,12 @@ bool writeAt(QIODevice &stream, qint64 offset, const QByteArray &bytes, QString 
 
 namespace FlacWriter {
 
-bool save(QIODevice &stream, qint64 streamStart, const QStringList &lines, QString &error)
+bool save(WindowedReader &reader, qint64 streamStart, const QStringList &lines, QString &error)
 {
+    QIODevice &stream = reader.device();
     auto *file = qobject_cast<QFile *>(&stream);
     const QString shownName = file ? QStringLiteral("\"%1\"").arg(file->fileName()) : QStringLiteral("the stream");
-    const Layout layout = inspect(stream, streamStart);
+    const Layout layout = inspect(reader, streamStart);
     if (!layout.refusal.isEmpty()) {
         error = QStringLiteral("The Vorbis comments of %1 were not written: %2, and Orlenta writes into no FLAC file "
                                "whose metadata it cannot read in full. The file was left as it is.")
@@ -246,13 +251,14 @@ bool save(QIODevice &stream, qint64 streamStart, const QStringList &lines, QStri
             const qint64 padding = room - needed - HeaderSize;
             blockBytes += blockHeader(PaddingType, roomLast, padding) + QByteArray(padding, '\0');
         }
-        if (writeAt(stream, roomStart, blockBytes, error))
+        const auto oldBytes = reader.read(roomStart, room);
+        if (writeOver(stream, roomStart, blockBytes, oldBytes.value_or(QByteArray()), error))
             return true;
         error = QStringLiteral("Writing the Vorbis comments into %1 failed: %2").arg(shownName, error);
         return false;
     }
 
-    const std::vector<Piece> pieces = rewrittenFile(layout, streamStart, bytes, stream.size());
+    const std::vector<Piece> pieces = rewrittenFile(layout, streamStart, bytes, reader.size());
     if (file && writeFile(*file, pieces, error))
         return true;
     if (file) {

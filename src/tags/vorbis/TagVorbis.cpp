@@ -5,6 +5,7 @@
 #include "VorbisCommentBody.h"
 
 #include "platform/NameValueList.h"
+#include "platform/WindowedReader.h"
 #include "tags/DisplayTables.h"
 #include "tags/Genres.h"
 #include "tags/NumberText.h"
@@ -13,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QIODevice>
 
+#include <algorithm>
 #include <deque>
 #include <optional>
 #include <utility>
@@ -188,6 +190,9 @@ QString fieldValue(const QStringList &lines, const char *name)
 }
 
 // Whether `bytes` begin what may follow an ID3v2 tag in a FLAC file: the stream or another tag.
+// The first bytes of a file are all the search for its stream needs, unless ID3v2 tags come first.
+constexpr qint64 HeadWindow = 4096;
+
 bool startsFlacOrTag(QByteArrayView bytes)
 {
     return bytes.startsWith("fLaC") || ID3v2Header::parse(bytes).has_value();
@@ -528,21 +533,24 @@ bool TTagVorbis::loadFlac(QIODevice &stream)
     return result;
 }
 
-std::optional<qint64> TTagVorbis::StreamStart(QIODevice &stream)
+std::optional<qint64> TTagVorbis::StreamStart(WindowedReader &reader)
 {
-    if (!stream.seek(0))
-        return std::nullopt;
+    // Up to an ID3v2 header's worth of bytes at `offset`, fewer at the end of the file.
+    auto bytesAt = [&reader](qint64 offset) {
+        return reader.read(offset, std::clamp<qint64>(reader.size() - offset, 0, ID3v2Header::Size));
+    };
     // A FLAC file may begin with ID3v2 tags; the "fLaC" stream follows them.
     qint64 start = 0;
-    std::optional<QByteArray> head = readExactly(stream, 10);
+    std::optional<QByteArray> head = reader.read(0, ID3v2Header::Size);
     while (head) {
-        const auto tagSize = ID3v2Header::extentToSkip(*head, stream.size() - start, [&stream, start](qint64 end) {
-            return seekWithin(stream, start + end) && startsFlacOrTag(stream.read(ID3v2Header::Size));
+        const auto tagSize = ID3v2Header::extentToSkip(*head, reader.size() - start, [&](qint64 end) {
+            const auto next = bytesAt(start + end);
+            return next && startsFlacOrTag(*next);
         });
-        if (!tagSize || !seekWithin(stream, start + *tagSize))
+        if (!tagSize || *tagSize > reader.size() - start)
             break;
         start += *tagSize;
-        head = readExactly(stream, 10);
+        head = reader.read(start, ID3v2Header::Size);
     }
     if (head && (head->startsWith("fLaC") || (start == 0 && head->startsWith("OggS"))))
         return start;
@@ -557,26 +565,26 @@ bool TTagVorbis::LoadFromStream(QIODevice &stream)
     m_flacStreamInformation = {};
     m_pictures.clear();
     bool found = false;
-    const auto start = StreamStart(stream);
-    if (start && seekWithin(stream, *start)) {
-        const auto magic = readExactly(stream, 4);
-        if (magic && seekWithin(stream, *start))
-            found = *magic == "fLaC" ? loadFlac(stream) : loadOgg(stream);
-    }
+    WindowedReader head(stream, HeadWindow);
+    const auto start = StreamStart(head);
+    const auto magic = start ? head.read(*start, 4) : std::nullopt;
+    if (magic && seekWithin(stream, *start))
+        found = *magic == "fLaC" ? loadFlac(stream) : loadOgg(stream);
     m_tagExists = found;
     return found;
 }
 
 bool TTagVorbis::SaveToStream(QIODevice &stream)
 {
-    const auto start = StreamStart(stream);
-    const auto magic = start && seekWithin(stream, *start) ? readExactly(stream, 4) : std::nullopt;
+    WindowedReader file(stream);
+    const auto start = StreamStart(file);
+    const auto magic = start ? file.read(*start, 4) : std::nullopt;
     if (!magic) {
         setLastError(QStringLiteral("The file is neither a FLAC nor an Ogg file; no Vorbis comments were written."));
         return false;
     }
     QString error;
-    const bool saved = *magic == "fLaC" ? FlacWriter::save(stream, *start, m_stringTags, error)
+    const bool saved = *magic == "fLaC" ? FlacWriter::save(file, *start, m_stringTags, error)
                                         : OggWriter::save(stream, m_stringTags, error);
     if (!saved) {
         setLastError(error);

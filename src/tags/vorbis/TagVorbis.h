@@ -9,6 +9,8 @@
 #include <array>
 #include <optional>
 
+class WindowedReader;
+
 // The identification header of an Ogg Vorbis stream (the packet after its type byte and "vorbis").
 struct TVorbisIdentification
 {
@@ -138,7 +140,7 @@ public:
 
     // Where the Ogg or FLAC stream begins (after any ID3v2 tags in front of a FLAC stream); nothing
     // when the file holds neither.
-    static std::optional<qint64> StreamStart(QIODevice &stream);
+    static std::optional<qint64> StreamStart(WindowedReader &reader);
 
     // The comments under a "[ Vorbis ]" heading, for the command line.
     void WriteToConsole(QTextStream &out, int width) const override;
