@@ -19,9 +19,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j$(JOBS)
 
-# The window is not there yet: until it is, `make run` shows what the command line offers.
+# The window; `make run ARGS=FOLDER` opens it on that folder.
 run: build
-	@$(BUILD_DIR)/bin/orlenta-cli --help
+	@$(BUILD_DIR)/bin/orlenta $(ARGS)
 
 test: test-default test-sanitize
 
