@@ -1,4 +1,5 @@
 #include "ContainerWriteCheck.h"
+#include "OggPageWalk.h"
 
 #include "platform/Exceptions.h"
 #include "platform/NameValueList.h"
@@ -51,8 +52,9 @@ qsizetype indexOfName(const Entries &entries, const QByteArray &name)
     return -1;
 }
 
-// Vorbis comments of a FLAC file. A field may repeat: an edit sets or removes its first line.
-struct FlacFormat
+// Vorbis comments, of FLAC and Ogg files alike. A field may repeat: an edit sets or removes its
+// first line.
+struct VorbisComments
 {
     using Tag = TTagVorbis;
     static constexpr const char *Title = "TITLE";
@@ -85,6 +87,12 @@ struct FlacFormat
             entries.append({edit.name, edit.value});
         }
     }
+};
+
+struct FlacFormat : VorbisComments
+{
+    // TTagVorbis saves Ogg files too; those are the Ogg check's.
+    static bool checks(const QByteArray &file) { return !file.startsWith("OggS"); }
 
     // Everything in front of "fLaC" (ID3v2 tags), every metadata block but VORBIS_COMMENT and
     // PADDING with its type, and the audio frames.
@@ -118,10 +126,123 @@ struct FlacFormat
     }
 };
 
+struct OggFormat : VorbisComments
+{
+    static bool checks(const QByteArray &file) { return file.startsWith("OggS"); }
+
+    // Mutated pages mostly get their checksums set (unless the input's fourth byte from the end
+    // says otherwise), or few inputs would get past the writer's checksum test.
+    static QByteArray prepared(const QByteArray &input)
+    {
+        const bool keepChecksums = input.size() >= 4 && quint8(input[input.size() - 4]) & 2;
+        return keepChecksums ? input : OggPageWalk::withChecksumsSet(input);
+    }
+
+    // Of the first stream: its serial number, identification and setup packets, the comment
+    // packet's type, vendor and (for Opus) the binary data after the comments, the audio packets,
+    // each audio page's granule position, flags and checksum state, how many pages begin the
+    // stream, whether it ends, and whether the header pages' checksums hold. Every page of other
+    // streams whole.
+    static std::optional<Parts> outsideTag(const QByteArray &file)
+    {
+        const auto walk = OggPageWalk::walk(file);
+        const auto comment = walk ? CommentPacket::split(walk->packets[1], walk->isOpus()) : std::nullopt;
+        if (!comment)
+            return std::nullopt;
+        Parts parts {"serial " + QByteArray::number(walk->serial), walk->packets[0], comment->type, comment->vendor};
+        if (walk->isOpus())
+            parts.append("after the comments " + comment->tail);
+        else
+            parts.append("setup " + walk->packets[2]);
+        for (qsizetype i = walk->headerPackets; i < walk->packets.size(); ++i)
+            parts.append("audio " + walk->packets[i]);
+        parts.append("unfinished " + walk->unfinished);
+        int beginnings = 0;
+        bool headerChecksums = true;
+        for (qsizetype i = 0; i < walk->streamPages.size(); ++i) {
+            const OggPageWalk::Page &page = walk->pages[walk->streamPages[i]];
+            beginnings += page.flags & OggPageWalk::FirstPageFlag ? 1 : 0;
+            if (i < walk->headerPages)
+                headerChecksums = headerChecksums && page.checksumValid;
+            else
+                parts.append("page " + QByteArray::number(page.granule) + ' ' + QByteArray::number(page.flags)
+                    + (page.checksumValid ? " ok" : " bad"));
+        }
+        const quint8 lastFlags = walk->pages[walk->streamPages.last()].flags;
+        parts.append(QByteArrayLiteral("pages beginning the stream ") + QByteArray::number(beginnings));
+        parts.append(lastFlags & OggPageWalk::LastPageFlag ? "stream ends" : "stream goes on");
+        parts.append(headerChecksums ? "header checksums hold" : "a header checksum fails");
+        for (const OggPageWalk::Page &page : walk->pages)
+            if (page.serial != walk->serial)
+                parts.append("other stream " + page.bytes);
+        return parts;
+    }
+
+    // What only the saved file must show: the stream's pages numbered on from its first without a
+    // gap (a decoder takes a gap for lost pages), and a Vorbis comment packet ending in its
+    // framing bit.
+    static QString savedDamage(const QByteArray &file)
+    {
+        const auto walk = OggPageWalk::walk(file);
+        const quint32 first = walk->pages[walk->streamPages[0]].sequence;
+        for (qsizetype i = 1; i < walk->streamPages.size(); ++i)
+            if (walk->pages[walk->streamPages[i]].sequence != quint32(first + i))
+                return QStringLiteral("page %1 of the stream is numbered %2 after %3")
+                    .arg(i)
+                    .arg(walk->pages[walk->streamPages[i]].sequence)
+                    .arg(first);
+        const auto comment = CommentPacket::split(walk->packets[1], walk->isOpus());
+        if (!walk->isOpus() && !(comment->tail.size() == 1 && comment->tail[0] == 1))
+            return QStringLiteral("the Vorbis comment packet does not end in its framing bit");
+        return {};
+    }
+
+private:
+    // A comment packet around its comments: "\x03vorbis" or "OpusTags", the vendor, and what
+    // follows the last comment.
+    struct CommentPacket
+    {
+        QByteArray type;
+        QByteArray vendor;
+        QByteArray tail;
+
+        static std::optional<CommentPacket> split(const QByteArray &packet, bool opus)
+        {
+            const QByteArray type = opus ? QByteArray("OpusTags") : QByteArray("\x03vorbis", 7);
+            if (!packet.startsWith(type))
+                return std::nullopt;
+            qsizetype at = type.size();
+            auto length = [&]() -> std::optional<qsizetype> {
+                if (packet.size() - at < 4)
+                    return std::nullopt;
+                at += 4;
+                const qsizetype value = littleEndian32(packet, at - 4);
+                return value <= packet.size() - at ? std::optional(value) : std::nullopt;
+            };
+            const auto vendorLength = length();
+            if (!vendorLength)
+                return std::nullopt;
+            const QByteArray vendor = packet.mid(at, *vendorLength);
+            at += *vendorLength;
+            if (packet.size() - at < 4)
+                return std::nullopt;
+            at += 4;
+            for (quint32 count = littleEndian32(packet, at - 4); count > 0; --count) {
+                const auto commentLength = length();
+                if (!commentLength)
+                    return std::nullopt;
+                at += *commentLength;
+            }
+            return CommentPacket {type, vendor, packet.mid(at)};
+        }
+    };
+};
+
 // INFO entries of a WAV file. An edited identifier ends up once, in the place of its first entry.
 struct WaveFormat
 {
     using Tag = TTagWave;
+    static bool checks(const QByteArray &) { return true; }
     static constexpr const char *Title = "INAM";
     static constexpr const char *NewField = "IFZZ";
     static QByteArray text() { return QByteArrayLiteral("Fuzz-title."); }
@@ -209,8 +330,13 @@ QString describe(const Entries &entries)
 }
 
 template <class Format>
-QString editAndSave(const QByteArray &original)
+QString editAndSave(const QByteArray &input)
 {
+    if (!Format::checks(input))
+        return {};
+    QByteArray original = input;
+    if constexpr (requires { Format::prepared(input); })
+        original = Format::prepared(input);
     QByteArray bytes = original;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadWrite);
@@ -239,6 +365,10 @@ QString editAndSave(const QByteArray &original)
         return QStringLiteral("the saved file's layout cannot be followed");
     if (*partsAfter != *partsBefore)
         return QStringLiteral("the bytes outside the tag changed");
+    if constexpr (requires { Format::savedDamage(now); }) {
+        if (const QString damage = Format::savedDamage(now); !damage.isEmpty())
+            return damage;
+    }
 
     QByteArray copy = now;
     QBuffer reread(&copy);
@@ -257,6 +387,11 @@ QString editAndSave(const QByteArray &original)
 QString FlacEditAndSave(const QByteArray &original)
 {
     return editAndSave<FlacFormat>(original);
+}
+
+QString OggEditAndSave(const QByteArray &original)
+{
+    return editAndSave<OggFormat>(original);
 }
 
 QString WaveEditAndSave(const QByteArray &original)

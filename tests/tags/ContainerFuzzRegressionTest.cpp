@@ -1,5 +1,5 @@
-// Replays the inputs of the tag fuzzers, and every FLAC and WAV file of the corpus, through the
-// edited-save checks of the FLAC and WAV write fuzzers.
+// Replays the inputs of the tag fuzzers, and every FLAC, Ogg and WAV file of the corpus, through the
+// edited-save checks of the FLAC, Ogg and WAV write fuzzers.
 #include "ContainerWriteCheck.h"
 #include "common/TestSupport.h"
 
@@ -26,8 +26,9 @@ TEST(ContainerWriteFuzzRegressions, EditedSavesHoldToTheWriteChecks)
     const QStringList names = dir.entryList(QDir::Files, QDir::Name);
     ASSERT_FALSE(names.isEmpty());
     for (const QString &name : names)
-        expectChecksHold(
-            dir.filePath(name), {ContainerWriteCheck::FlacEditAndSave, ContainerWriteCheck::WaveEditAndSave});
+        expectChecksHold(dir.filePath(name),
+            {ContainerWriteCheck::FlacEditAndSave, ContainerWriteCheck::OggEditAndSave,
+                ContainerWriteCheck::WaveEditAndSave});
 }
 
 TEST(ContainerWriteFuzzRegressions, CorpusFilesHoldToTheWriteChecks)
@@ -39,6 +40,8 @@ TEST(ContainerWriteFuzzRegressions, CorpusFilesHoldToTheWriteChecks)
         const QString lower = path.toLower();
         if (lower.endsWith(u".flac"))
             expectChecksHold(path, {ContainerWriteCheck::FlacEditAndSave});
+        else if (lower.endsWith(u".ogg") || lower.endsWith(u".oga") || lower.endsWith(u".opus"))
+            expectChecksHold(path, {ContainerWriteCheck::OggEditAndSave});
         else if (lower.endsWith(u".wav"))
             expectChecksHold(path, {ContainerWriteCheck::WaveEditAndSave});
         else

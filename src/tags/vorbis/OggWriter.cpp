@@ -66,6 +66,10 @@ struct Layout
     size_t lastHeaderPage = 0; // the page on which the last header packet ends
     QList<QByteArray> headerPackets; // after the identification packet
     QString refusal;
+
+    // The stream need not start at page 0 (a cut from a longer one); its pages number on from the
+    // first, as a decoder takes a gap for lost pages.
+    quint32 sequenceAfterFirstPage() const { return pages[0].sequence + 1; }
 };
 
 Layout refused(const QString &reason)
@@ -89,7 +93,8 @@ std::vector<Page> readPages(QIODevice &stream, QString &refusal)
             return {};
         }
         const int segments = quint8(bytes[26]);
-        Page page {offset, PageHeaderSize + segments, quint8(bytes[5]), le32(bytes, 14), le32(bytes, SequenceAt), {}, false};
+        Page page {
+            offset, PageHeaderSize + segments, quint8(bytes[5]), le32(bytes, 14), le32(bytes, SequenceAt), {}, false};
         page.lacing = stream.read(segments);
         for (char value : page.lacing)
             page.size += quint8(value);
@@ -274,7 +279,7 @@ bool writeOut(QIODevice &stream, const Layout &layout, const QByteArray &headerP
     const std::vector<Page> &pages = layout.pages;
     if (!out.copy(0, pages[0].size) || !out.append(headerPages))
         return false;
-    quint32 sequence = quint32(1 + headerPageCount);
+    quint32 sequence = layout.sequenceAfterFirstPage() + quint32(headerPageCount);
     qint64 runStart = -1;
     qint64 runEnd = -1;
     auto flushRun = [&] {
@@ -354,10 +359,11 @@ bool save(QIODevice &stream, const QStringList &lines, QString &error)
     const Page &lastHeader = layout.pages[layout.lastHeaderPage];
     const bool headersEndStream = layout.lastHeaderPage + 1 == layout.pages.size() && lastHeader.flags & LastPageFlag;
     int headerPageCount = 0;
-    const QByteArray headerPages = paginate(packets, layout.pages[0].serial, 1, headersEndStream, headerPageCount);
+    const QByteArray headerPages
+        = paginate(packets, layout.pages[0].serial, layout.sequenceAfterFirstPage(), headersEndStream, headerPageCount);
 
     // A later page whose number changes gets a new checksum, which must not hide damage it had.
-    quint32 sequence = quint32(1 + headerPageCount);
+    quint32 sequence = layout.sequenceAfterFirstPage() + quint32(headerPageCount);
     for (size_t i = layout.lastHeaderPage + 1; i < layout.pages.size(); ++i, ++sequence)
         if (layout.pages[i].sequence != sequence && !layout.pages[i].checksumValid)
             return refuse(QStringLiteral("the page at byte %1 has a bad checksum").arg(layout.pages[i].offset));
