@@ -21,7 +21,9 @@ build: configure
 
 # The window; `make run ARGS=FOLDER` opens it on that folder.
 run: build
-	@$(BUILD_DIR)/bin/orlenta $(ARGS)
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY$$QT_QPA_PLATFORM" ]; then \
+		echo "orlenta: no display to show the window on; try \`xvfb-run make run\`, or the command line: $(BUILD_DIR)/bin/orlenta-cli --help"; \
+	else $(BUILD_DIR)/bin/orlenta $(ARGS); fi
 
 test: test-default test-sanitize
 
