@@ -1,16 +1,34 @@
 #include "MainWindow.h"
 
+#include "platform/MessageHooks.h"
+#include "session/Session.h"
+#include "tags/TaggedFile.h"
+#include "tags/TaggedFileList.h"
+#include "tags/TaggedFileListEvents.h"
+
 #include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QSet>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -21,24 +39,462 @@ Widget *named(Widget *widget, const char *name)
     return widget;
 }
 
+const QString Caption = QStringLiteral("Orlenta 0.4.6 (2007-01-31)");
+
+// What a load must not meet: these actions read or change the file list or the databases.
+const char *const ListActions[] = {"aSaveChanges", "aRefresh", "aSelectAll", "aSelectNext", "aTagOpEditID3v1",
+    "aTagOpEditID3v2", "aFileOpTagToFilename", "aFileOpFilenameToTag", "aIntelliAddMissingTag",
+    "aIntelliAddTaggingTime", "aIntelliAddPublisher", "aIntelliAddBandLogo", "aIntelliAddBandURLs",
+    "aIntelliAddAlbumArt", "aIntelliCorrectFirstCharUp", "aIntelliCorrectDates", "aIntelliCorrectGenres",
+    "aIntelliCorrectURLs", "aIntelliCorrectFilenameByTag", "aIntelliCorrectOriginalFilename",
+    "aIntelliRemoveUnwantedText", "aQuickRemoveSelected", "aImageAddNew", "aImageChangeType", "aImageRemove",
+    "aLookupAlbumArtwork", "aLookupArtistWebsite", "aLookupMusicBrainz", "aScriptExecute", "aURLDBNew", "aURLDBEdit",
+    "aURLDBDelete", "aGenreDBNew", "aGenreDBEdit", "aGenreDBDelete"};
+
+// The Intelli actions and the correction each runs on every selected file.
+const struct
+{
+    const char *action;
+    void (TTaggedFile::*operation)();
+} IntelliActions[] = {
+    {"aIntelliAddMissingTag", &TTaggedFile::AutoAddMissingTag},
+    {"aIntelliAddTaggingTime", &TTaggedFile::AutoAddTaggingTime},
+    {"aIntelliAddPublisher", &TTaggedFile::AutoAddPublisher},
+    {"aIntelliAddBandLogo", &TTaggedFile::AutoAddBandLogo},
+    {"aIntelliAddBandURLs", &TTaggedFile::AutoAddBandURLs},
+    {"aIntelliAddAlbumArt", &TTaggedFile::AutoAddAlbumArt},
+    {"aIntelliCorrectFirstCharUp", &TTaggedFile::AutoCorrectFirstCharUp},
+    {"aIntelliCorrectDates", &TTaggedFile::AutoCorrectDatesFromAlbum},
+    {"aIntelliCorrectGenres", &TTaggedFile::AutoCorrectArtistGenres},
+    {"aIntelliCorrectURLs", &TTaggedFile::AutoCorrectURLs},
+    {"aIntelliCorrectFilenameByTag", &TTaggedFile::AutoCorrectFilenameByTag},
+    {"aIntelliCorrectOriginalFilename", &TTaggedFile::AutoCorrectOriginalFilename},
+    {"aIntelliRemoveUnwantedText", &TTaggedFile::AutoRemoveUnwantedText},
+};
+
 constexpr int FolderPanelWidth = 185;
 constexpr int TagsPanelWidth = 224;
 
 } // namespace
 
-TformMain::TformMain(QWidget *parent)
+TformMain::TformMain(const TOptions &options, QWidget *parent)
     : QMainWindow(parent)
     , m_actions(this)
+    , m_startFolder(options.startFolder)
 {
     setObjectName(QStringLiteral("formMain"));
-    setWindowTitle(QStringLiteral("Orlenta"));
+    setWindowTitle(Caption + QStringLiteral("[*]"));
     buildLayout();
     buildMenus();
     buildToolbars();
     resize(1100, 700);
+
+    TSession::TFrontEndHooks hooks;
+    hooks.messages.showMessage = [this](MessageHooks::TMessageKind kind, const QString &text) {
+        showMessageBox(kind == MessageHooks::TMessageKind::Error ? QMessageBox::Critical
+                : kind == MessageHooks::TMessageKind::Warning    ? QMessageBox::Warning
+                                                                 : QMessageBox::Information,
+            text);
+    };
+    hooks.messages.askQuestion = [this](const QString &text, bool defaultYes) {
+        QMessageBox box(QMessageBox::Question, Caption, text, QMessageBox::Yes | QMessageBox::No, this);
+        box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    };
+    hooks.messages.inputQuery = [this](const QString &caption, const QString &prompt, QString &value) {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, value, &ok);
+        if (ok)
+            value = answer;
+        return ok;
+    };
+    hooks.askUnknownArtist = [this](const TSession::TUnknownArtistData &data) {
+        return m_unknownArtistQuestions.Decide(data, true, [this](const TSession::TUnknownArtistData &asked) {
+            const QString text = asked.kind == TSession::TUnknownArtistData::TKind::Link
+                ? QStringLiteral("Do you want to add %1 as a %2 link for artist %3 to the artist url database?")
+                      .arg(asked.value, asked.field, asked.artist)
+                : QStringLiteral("Do you want to add %1 as a default genre for artist %2 to the genre database?")
+                      .arg(asked.value, asked.artist);
+            QMessageBox box(
+                QMessageBox::Question, Caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Ignore, this);
+            box.setTextFormat(Qt::PlainText);
+            switch (box.exec()) {
+            case QMessageBox::Yes:
+                return TUnknownArtistQuestions::TAnswer::Yes;
+            case QMessageBox::Ignore:
+                return TUnknownArtistQuestions::TAnswer::Ignore;
+            default:
+                return TUnknownArtistQuestions::TAnswer::No;
+            }
+        });
+    };
+    m_session = std::make_unique<TSession>(std::move(hooks), options.dataFolder);
+    m_session->SetUnknownArtistPolicy(TSession::TUnknownArtistPolicy::Ask);
+    QDir().mkpath(m_session->DataFolder() + QStringLiteral("Scripts"));
+
+    connectActions();
+    connectFileList();
+    updateTitleAndCounts();
 }
 
-TformMain::~TformMain() = default;
+TformMain::~TformMain()
+{
+    // A load still running hands files to this window: stop it before the views go.
+    if (m_session)
+        FileList().CancelLoad();
+}
+
+TTaggedFileList &TformMain::FileList()
+{
+    return m_session->FileList();
+}
+
+void TformMain::showMessageBox(int icon, const QString &text)
+{
+    QMessageBox box(QMessageBox::Icon(icon), Caption, text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+// --- Start and close ---------------------------------------------------------------------------
+
+void TformMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    applySettings();
+}
+
+void TformMain::applySettings()
+{
+    for (const TWindowSettings::TViewSwitch &view : TWindowSettings::ViewSwitches) {
+        QAction *action = m_actions[view.actionName];
+        action->setChecked(TWindowSettings::ReadViewSwitch(view.valueName).value_or(view.defaultValue));
+    }
+    m_session->LoadCorrectionSwitches();
+    m_settings = TWindowSettings::Load();
+    m_actions["aLoadRecursive"]->setChecked(m_settings.parseRecursive);
+    if (!m_settings.geometry.isEmpty())
+        restoreGeometry(m_settings.geometry);
+    if (!m_settings.fileColumns.isEmpty())
+        m_files->header()->restoreState(m_settings.fileColumns);
+    m_splitterLeft->setSizes({m_settings.panelFolders, std::max(1, width() - m_settings.panelFolders)});
+    m_splitterRight->setSizes({std::max(1, m_splitterRight->width() - m_settings.panelTags), m_settings.panelTags});
+    m_tagPages->setCurrentIndex(0);
+    const QString folder = !m_startFolder.isEmpty() ? m_startFolder : m_settings.selectedFolder.value_or(QString());
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+        selectFolderInTree(folder);
+        LoadFolder(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+    }
+}
+
+void TformMain::storeSettings()
+{
+    m_settings.parseRecursive = m_actions["aLoadRecursive"]->isChecked();
+    if (!m_loadedFolder.isEmpty())
+        m_settings.selectedFolder = m_loadedFolder;
+    const QList<int> left = m_splitterLeft->sizes();
+    const QList<int> right = m_splitterRight->sizes();
+    if (m_folderPanel->isVisible() && !left.isEmpty())
+        m_settings.panelFolders = left.first();
+    if (m_tagsPanel->isVisible() && right.size() > 1)
+        m_settings.panelTags = right.last();
+    m_settings.geometry = saveGeometry();
+    m_settings.fileColumns = m_files->header()->saveState();
+    m_settings.Save();
+    m_session->SaveCorrectionSwitches();
+}
+
+void TformMain::closeEvent(QCloseEvent *event)
+{
+    FileList().CancelLoad();
+    if (askAboutUnsavedChanges() == TUnsavedAnswer::Cancelled) {
+        event->ignore();
+        return;
+    }
+    storeSettings();
+    m_closing = true;
+    event->accept();
+}
+
+TformMain::TUnsavedAnswer TformMain::askAboutUnsavedChanges()
+{
+    if (UnsavedFileCount() == 0)
+        return TUnsavedAnswer::Discarded;
+    QMessageBox box(QMessageBox::Question, Caption, QStringLiteral("Save changes before closing?"),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("boxUnsavedChanges"));
+    box.setInformativeText(tr("%n file(s) have changes that are not saved.", nullptr, UnsavedFileCount()));
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        // What could not be saved is still there to be lost: keep it.
+        return SaveChanges() ? TUnsavedAnswer::Saved : TUnsavedAnswer::Cancelled;
+    case QMessageBox::Discard:
+        return TUnsavedAnswer::Discarded;
+    default:
+        return TUnsavedAnswer::Cancelled;
+    }
+}
+
+// --- Folders and loads -------------------------------------------------------------------------
+
+void TformMain::folderSelected(const QModelIndex &current)
+{
+    if (!current.isValid())
+        return;
+    const QString folder = m_folderModel->filePath(current);
+    if (folder == m_loadedFolder)
+        return;
+    ChangeFolder(folder);
+}
+
+void TformMain::selectFolderInTree(const QString &folder)
+{
+    const QModelIndex index = m_folderModel->index(folder);
+    if (!index.isValid())
+        return;
+    const QSignalBlocker quiet(m_folders->selectionModel());
+    m_folders->setCurrentIndex(index);
+    m_folders->scrollTo(index);
+}
+
+bool TformMain::ChangeFolder(const QString &folder)
+{
+    if (FileList().Busy() || askAboutUnsavedChanges() == TUnsavedAnswer::Cancelled) {
+        selectFolderInTree(m_loadedFolder); // the tree goes back to the folder shown
+        return false;
+    }
+    LoadFolder(folder);
+    return true;
+}
+
+void TformMain::LoadFolder(const QString &folder)
+{
+    TTaggedFileList &list = FileList();
+    if (list.Busy())
+        return;
+    list.Recursive = m_actions["aLoadRecursive"]->isChecked();
+    m_loadedFolder = folder;
+    m_statusText->setText(QStringLiteral("Please wait while Orlenta is looking for files..."));
+    setLoading(true);
+    list.StartLoadFromPath(folder);
+}
+
+void TformMain::loadProgress(int current, int max, const QString &fileName)
+{
+    if (!fileName.isEmpty())
+        m_statusText->setText(fileName);
+    if (m_loadProgress->maximum() != max)
+        m_loadProgress->setMaximum(max);
+    m_loadProgress->setValue(current >= max ? 0 : current);
+}
+
+void TformMain::loadFinished(bool cancelled)
+{
+    TTaggedFileList &list = FileList();
+    // The corrections of every load, on what was loaded; nothing is written.
+    list.AutoCorrect();
+    m_files->setColumnHidden(1, !list.Recursive);
+    setLoading(false);
+    m_statusText->setText(cancelled ? tr("Loading stopped: %n file(s) loaded.", nullptr, list.Count())
+                                    : tr("%n file(s) loaded.", nullptr, list.Count()));
+    updateTitleAndCounts();
+    emit FolderLoaded(cancelled);
+}
+
+void TformMain::setLoading(bool loading)
+{
+    for (const char *name : ListActions) {
+        QAction *action = m_actions[name];
+        // What was off before the load stays off after it.
+        if (loading) {
+            action->setProperty("enabledBeforeLoad", action->isEnabled());
+            action->setEnabled(false);
+        } else {
+            action->setEnabled(action->property("enabledBeforeLoad").toBool());
+        }
+    }
+    m_folders->setEnabled(!loading);
+    m_loadProgress->setVisible(loading);
+    m_cancelLoad->setVisible(loading);
+    if (loading) {
+        m_loadProgress->setRange(0, 0);
+        m_loadProgress->setValue(0);
+    }
+}
+
+// --- Saving ------------------------------------------------------------------------------------
+
+bool TformMain::SaveChanges()
+{
+    TTaggedFileList &list = FileList();
+    if (list.Busy())
+        return false;
+    int toSave = 0;
+    for (int i = 0; i < list.Count(); ++i)
+        toSave += list.Item(i).TagOrFileChanged() ? 1 : 0;
+    m_loadProgress->setRange(0, std::max(1, list.Count()));
+    m_loadProgress->show();
+    {
+        const QObject connectedWhileSaving;
+        connect(list.Events(), &TTaggedFileListEvents::SaveProgress, &connectedWhileSaving,
+            [this](int current, int max, const QString &fileName) {
+                loadProgress(current, max, fileName);
+                // Repaint only: the user cannot start anything in the middle of a save.
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            });
+        list.SaveChanges();
+    }
+    list.RemoveEmptyFolders();
+    m_loadProgress->hide();
+
+    QStringList failures;
+    QStringList notices;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TTaggedFile &file = list.Item(i);
+        for (const QString &error : file.Errors())
+            failures << file.DiskFilename() + QStringLiteral(": ") + error;
+        for (const QString &notice : file.SaveNotices())
+            notices << file.DiskFilename() + QStringLiteral(": ") + notice;
+    }
+    int failed = 0;
+    for (int i = 0; i < list.Count(); ++i)
+        failed += list.Item(i).TarOrFileError() ? 1 : 0;
+    m_statusText->setText(QStringLiteral("%1 saved, %2 failed").arg(toSave - failed).arg(failed));
+    updateTitleAndCounts();
+    if (!failures.isEmpty())
+        showMessageBox(
+            QMessageBox::Critical, QStringLiteral("These files could not be saved:\n\n") + failures.join(u'\n'));
+    if (!notices.isEmpty())
+        showMessageBox(QMessageBox::Information, notices.join(u'\n'));
+    return failed == 0;
+}
+
+int TformMain::UnsavedFileCount() const
+{
+    const TTaggedFileList &list = m_session->FileList();
+    int count = 0;
+    for (int i = 0; i < list.Count(); ++i)
+        count += list.Item(i).TagOrFileChanged() ? 1 : 0;
+    return count;
+}
+
+// --- Selection and the Intelli actions ---------------------------------------------------------
+
+std::vector<int> TformMain::SelectedFileIndexes() const
+{
+    std::vector<int> indexes;
+    QSet<int> seen;
+    // Top-level rows follow the list's order, so the order of file indexes is the view's.
+    const QModelIndexList rows
+        = m_files->selectionModel() ? m_files->selectionModel()->selectedRows() : QModelIndexList();
+    for (QModelIndex row : rows) {
+        while (row.parent().isValid())
+            row = row.parent();
+        if (!seen.contains(row.row())) {
+            seen.insert(row.row());
+            indexes.push_back(row.row());
+        }
+    }
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
+}
+
+void TformMain::runOnSelectedFiles(void (TTaggedFile::*operation)())
+{
+    TTaggedFileList &list = FileList();
+    if (list.Busy())
+        return;
+    for (const int index : SelectedFileIndexes()) {
+        (list.Item(index).*operation)();
+        list.NotifyFileChanged(index);
+    }
+    updateTitleAndCounts();
+}
+
+void TformMain::scheduleCountUpdate()
+{
+    if (m_countUpdatePending)
+        return;
+    m_countUpdatePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_countUpdatePending = false;
+        updateTitleAndCounts();
+    });
+}
+
+void TformMain::updateTitleAndCounts()
+{
+    const int unsaved = UnsavedFileCount();
+    setWindowModified(unsaved > 0);
+    const int files = m_session->FileList().Count();
+    const int selected = int(SelectedFileIndexes().size());
+    QString text = tr("%n file(s)", nullptr, files);
+    if (selected > 0)
+        text += QStringLiteral(", %1 selected").arg(selected);
+    if (unsaved > 0)
+        text += QStringLiteral(", %1 unsaved").arg(unsaved);
+    m_counts->setText(text);
+}
+
+// --- Wiring ------------------------------------------------------------------------------------
+
+void TformMain::connectActions()
+{
+    connect(m_actions["aQuit"], &QAction::triggered, this, &QWidget::close);
+    connect(m_actions["aSaveChanges"], &QAction::triggered, this, [this] { SaveChanges(); });
+    connect(m_actions["aRefresh"], &QAction::triggered, this, [this] {
+        if (!m_loadedFolder.isEmpty() && askAboutUnsavedChanges() != TUnsavedAnswer::Cancelled)
+            LoadFolder(m_loadedFolder);
+    });
+    connect(m_actions["aSelectAll"], &QAction::triggered, m_files, &QTreeView::selectAll);
+    connect(m_actions["aFilesFullExpand"], &QAction::triggered, m_files, &QTreeView::expandAll);
+    connect(m_actions["aFilesFullCollapse"], &QAction::triggered, m_files, &QTreeView::collapseAll);
+    connect(m_actions["aTagOpEditID3v2"], &QAction::triggered, this, [this] {
+        showMessageBox(
+            QMessageBox::Critical, QStringLiteral("A dedicated ID3v2 editing window has not yet been implemented."));
+    });
+    for (const auto &intelli : IntelliActions) {
+        const auto operation = intelli.operation;
+        connect(
+            m_actions[intelli.action], &QAction::triggered, this, [this, operation] { runOnSelectedFiles(operation); });
+    }
+    auto toggle = [this](const char *name, QWidget *part) {
+        connect(m_actions[name], &QAction::toggled, part, &QWidget::setVisible);
+    };
+    toggle("aViewFolderList", m_folderPanel);
+    toggle("aViewTagsPanel", m_tagsPanel);
+    toggle("aViewMainToolbar", m_mainToolbar);
+    toggle("aViewScriptsToolbar", m_scriptsToolbar);
+    toggle("aViewPlayer", m_playerPanel);
+    for (const TWindowSettings::TViewSwitch &view : TWindowSettings::ViewSwitches) {
+        const char *valueName = view.valueName;
+        m_actions[view.actionName]->setChecked(view.defaultValue);
+        connect(m_actions[view.actionName], &QAction::toggled, this, [this, valueName](bool on) {
+            // Written as toggled, once the stored values are in place.
+            if (m_shownOnce)
+                TWindowSettings::WriteViewSwitch(valueName, on);
+        });
+    }
+    m_playerPanel->setVisible(false);
+    connect(m_cancelLoad, &QPushButton::clicked, this, [this] { FileList().CancelLoad(); });
+    connect(m_folders->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        [this](const QModelIndex &current) { folderSelected(current); });
+}
+
+void TformMain::connectFileList()
+{
+    TTaggedFileListEvents *events = FileList().Events();
+    connect(events, &TTaggedFileListEvents::LoadProgress, this, &TformMain::loadProgress);
+    connect(events, &TTaggedFileListEvents::LoadFinished, this, &TformMain::loadFinished);
+    connect(events, &TTaggedFileListEvents::FilesAdded, this, &TformMain::scheduleCountUpdate);
+    connect(events, &TTaggedFileListEvents::FilesChanged, this, &TformMain::scheduleCountUpdate);
+    connect(events, &TTaggedFileListEvents::FilesCleared, this, &TformMain::scheduleCountUpdate);
+}
 
 void TformMain::buildLayout()
 {
@@ -67,9 +523,15 @@ void TformMain::buildLayout()
     setCentralWidget(central);
 
     QStatusBar *status = named(new QStatusBar(this), "sbarMain");
-    m_statusText = new QLabel(status);
+    m_statusText = named(new QLabel(status), "lblStatus");
     m_statusText->setMinimumWidth(250);
     status->addWidget(m_statusText, 1);
+    m_counts = named(new QLabel(status), "lblCounts");
+    status->addPermanentWidget(m_counts);
+    m_cancelLoad = named(new QPushButton(QStringLiteral("Cancel"), status), "btnCancelLoad");
+    m_cancelLoad->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_cancelLoad->hide();
+    status->addPermanentWidget(m_cancelLoad);
     setStatusBar(status);
 }
 
@@ -112,6 +574,16 @@ QWidget *TformMain::buildFolderPanel()
     layout->setSpacing(0);
     m_folders = named(new QTreeView(m_folderPanel), "vetFolders");
     m_folders->setHeaderHidden(true);
+    // The file system's folders, hidden ones left out; nothing in the tree can be renamed or moved.
+    m_folderModel = new QFileSystemModel(m_folders);
+    m_folderModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    m_folderModel->setReadOnly(true);
+    m_folderModel->setRootPath(QStringLiteral("/"));
+    m_folders->setModel(m_folderModel);
+    for (int column = 1; column < m_folderModel->columnCount(); ++column)
+        m_folders->hideColumn(column);
+    m_folders->setCurrentIndex(QModelIndex());
+    m_folders->expand(m_folderModel->index(QDir::homePath()));
     layout->addWidget(m_folders, 1);
     auto *toggles = named(new QToolBar(m_folderPanel), "toolbarFolders");
     toggles->setToolButtonStyle(Qt::ToolButtonTextOnly);

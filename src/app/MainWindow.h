@@ -1,34 +1,75 @@
 #pragma once
 
 #include "MainActions.h"
+#include "UnknownArtistQuestions.h"
+#include "WindowSettings.h"
 
 #include <QMainWindow>
 
 #include <memory>
+#include <vector>
 
+class QFileSystemModel;
 class QLabel;
 class QMenu;
+class QModelIndex;
 class QProgressBar;
+class QPushButton;
 class QSplitter;
 class QTabWidget;
 class QToolBar;
 class QTreeView;
 class QWidget;
+class TSession;
+class TTaggedFile;
+class TTaggedFileList;
 
 // The main window: the folder tree, the file view and the tags panel on the "Files" page, the
 // script page and the two database pages, the menus and toolbars over one action table, the
-// status bar and the load progress.
+// status bar and the load progress. Loads run in the background; changes are never discarded
+// without the user's word.
 class TformMain : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit TformMain(QWidget *parent = nullptr);
+    struct TOptions
+    {
+        QString dataFolder; // empty: the user's data folder
+        QString startFolder; // loaded at start instead of the stored one, when not empty
+    };
+
+    explicit TformMain(const TOptions &options = {}, QWidget *parent = nullptr);
     ~TformMain() override;
 
     const TMainActions &Actions() const { return m_actions; }
+    TTaggedFileList &FileList();
+    // The folder the file view shows, empty before the first load.
+    const QString &LoadedFolder() const { return m_loadedFolder; }
+
+    // Loads `folder` as a change of the folder tree's selection would: after asking about unsaved
+    // changes. False when the user kept the loaded folder.
+    bool ChangeFolder(const QString &folder);
+    // Starts loading `folder`; the rows appear as the files are read.
+    void LoadFolder(const QString &folder);
+    // Saves every changed file and reports the failures; true when every file was saved.
+    bool SaveChanges();
+    // How many files have changes that are not saved.
+    int UnsavedFileCount() const;
+    // The file indexes of the files whose rows are selected, in view order, each once.
+    std::vector<int> SelectedFileIndexes() const;
+
+signals:
+    // A load ended and its corrections ran.
+    void FolderLoaded(bool cancelled);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    enum class TUnsavedAnswer { Saved, Discarded, Cancelled };
+
     void buildLayout();
     QWidget *buildFilesPage();
     QWidget *buildFolderPanel();
@@ -37,8 +78,32 @@ private:
         std::initializer_list<const char *> actions);
     void buildMenus();
     void buildToolbars();
+    void connectActions();
+    void connectFileList();
+    void applySettings();
+    void storeSettings();
+
+    void folderSelected(const QModelIndex &current);
+    void selectFolderInTree(const QString &folder);
+    TUnsavedAnswer askAboutUnsavedChanges();
+    void loadProgress(int current, int max, const QString &fileName);
+    void loadFinished(bool cancelled);
+    void setLoading(bool loading);
+    void runOnSelectedFiles(void (TTaggedFile::*operation)());
+    void updateTitleAndCounts();
+    void scheduleCountUpdate();
+    void showMessageBox(int icon, const QString &text);
 
     TMainActions m_actions;
+    std::unique_ptr<TSession> m_session;
+    TUnknownArtistQuestions m_unknownArtistQuestions;
+    TWindowSettings m_settings;
+    QString m_startFolder;
+    QString m_loadedFolder;
+    bool m_shownOnce = false;
+    bool m_closing = false;
+    bool m_countUpdatePending = false;
+
     QTabWidget *m_pages = nullptr;
     QToolBar *m_mainToolbar = nullptr;
     QToolBar *m_scriptsToolbar = nullptr;
@@ -46,12 +111,15 @@ private:
     QSplitter *m_splitterRight = nullptr;
     QWidget *m_folderPanel = nullptr;
     QTreeView *m_folders = nullptr;
+    QFileSystemModel *m_folderModel = nullptr;
     QTreeView *m_files = nullptr;
     QWidget *m_tagsPanel = nullptr;
     QTabWidget *m_tagPages = nullptr;
     QWidget *m_playerPanel = nullptr;
     QTreeView *m_quick = nullptr;
     QProgressBar *m_loadProgress = nullptr;
+    QPushButton *m_cancelLoad = nullptr;
     QLabel *m_statusText = nullptr;
+    QLabel *m_counts = nullptr;
     QMenu *m_languages = nullptr;
 };

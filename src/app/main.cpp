@@ -1,8 +1,8 @@
 // orlenta: the window. `orlenta FOLDER` opens with that folder selected and loaded.
+#include "Application.h"
 #include "MainWindow.h"
 
-#include <QApplication>
-#include <QGuiApplication>
+#include <QDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,9 +28,16 @@ int main(int argc, char **argv)
             stderr);
         return 1;
     }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orlenta"));
-    TformMain window;
+    TOrlentaApplication app(argc, argv);
+    TformMain::TOptions options;
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (!arguments[i].startsWith(u'-')) {
+            options.startFolder = QDir(arguments[i]).absolutePath();
+            break;
+        }
+    }
+    TformMain window(options);
     window.show();
     return QApplication::exec();
 }

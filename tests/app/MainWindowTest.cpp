@@ -1,6 +1,12 @@
 #include "app/MainWindow.h"
 
 #include "WidgetTestSupport.h"
+#include "common/TestSupport.h"
+#include "session/FreshSettings.h"
+#include "tags/TaggedFile.h"
+#include "tags/TaggedFileList.h"
+#include "tags/file/AudioFixtures.h"
+#include "tags/id3v2/TagID3v2.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -8,22 +14,59 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSet>
+#include <QSignalSpy>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QTreeView>
 
 using namespace WidgetTestSupport;
+using namespace AudioFixtures;
 
-class MainWindowTest : public ::testing::Test
+class MainWindowTest : public FreshSettingsTest
 {
 protected:
     MainWindowTest() { application(); }
+
+    TformMain::TOptions options(const QString &startFolder = QString()) const { return {m_data.path(), startFolder}; }
+
+    // A folder of MP3 files whose titles the first-letter correction changes.
+    QString songFolder(int count = 3)
+    {
+        const QString folder = m_music.filePath(QStringLiteral("album"));
+        QDir().mkpath(folder);
+        for (int i = 0; i < count; ++i) {
+            QFile file(QStringLiteral("%1/%2.mp3").arg(folder).arg(i, 2, 10, QLatin1Char('0')));
+            if (!file.open(QIODevice::WriteOnly))
+                ADD_FAILURE() << "cannot write " << file.fileName().toStdString();
+            file.write(id3v23Tag({{"TIT2", "song " + QByteArray::number(i)}, {"TPE1", "Band"}}) + mpegFrames());
+        }
+        return folder;
+    }
+
+    static bool loadAndWait(TformMain &window)
+    {
+        QSignalSpy loaded(&window, &TformMain::FolderLoaded);
+        window.show();
+        return waitFor([&] { return !loaded.isEmpty(); });
+    }
+
+    static QString titleOnDisk(const QString &path)
+    {
+        TTagID3v2 tag;
+        tag.LoadFromFile(path);
+        return tag.GetTitle();
+    }
+
+    QTemporaryDir m_data;
+    QTemporaryDir m_music;
 };
 
 TEST_F(MainWindowTest, EveryNamedPartIsThere)
 {
-    TformMain window;
+    TformMain window(options());
     for (const char *name : {"vetFolders", "vstFiles", "vstQuick", "lvURLs", "lvGenres"})
         child<QTreeView>(window, name);
     for (const char *name : {"pcMain", "pcTags"})
@@ -46,7 +89,7 @@ TEST_F(MainWindowTest, EveryNamedPartIsThere)
 // Each key reaches one action: a key two actions share would reach neither.
 TEST_F(MainWindowTest, EveryActionIsNamedAndNoTwoShareAKey)
 {
-    TformMain window;
+    TformMain window(options());
     QSet<QString> keys;
     for (const TMainActions::TActionInfo &info : TMainActions::Table()) {
         const QAction *action = window.findChild<QAction *>(QString::fromLatin1(info.name));
@@ -62,4 +105,116 @@ TEST_F(MainWindowTest, EveryActionIsNamedAndNoTwoShareAKey)
     EXPECT_EQ(window.Actions()["aIntelliAddAlbumArt"]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+A")));
     EXPECT_FALSE(window.Actions()["aTagOpCopyTagToTag"]->isVisible());
     EXPECT_FALSE(window.Actions()["aIntelliAddTrackCount"]->isEnabled());
+}
+
+TEST_F(MainWindowTest, FirstRunDefaults)
+{
+    TformMain window(options());
+    window.show();
+    for (const char *on : {"aViewFolderList", "aViewTagsPanel", "aViewMainToolbar", "aViewScriptsToolbar",
+             "aViewStreamInfo", "aViewTagsSorted"})
+        EXPECT_TRUE(window.Actions()[on]->isChecked()) << on;
+    for (const char *off : {"aViewPlayer", "aLoadRecursive"})
+        EXPECT_FALSE(window.Actions()[off]->isChecked()) << off;
+    EXPECT_TRUE(child<QWidget>(window, "panelFolders")->isVisible());
+    EXPECT_TRUE(child<QWidget>(window, "panelTags")->isVisible());
+    EXPECT_FALSE(child<QWidget>(window, "panelPlayer")->isVisible());
+    EXPECT_EQ(child<QSplitter>(window, "splitterLeft")->sizes().first(), 185);
+    EXPECT_EQ(child<QSplitter>(window, "splitterRight")->sizes().last(), 224);
+    EXPECT_TRUE(window.LoadedFolder().isEmpty());
+    EXPECT_TRUE(QDir(m_data.filePath(QStringLiteral("Scripts"))).exists());
+}
+
+// The corrections of every load change what the user did not type: the window shows it, and
+// closing asks before anything is lost or written.
+TEST_F(MainWindowTest, ClosingWithUnsavedChangesAsksFirst)
+{
+    const QString folder = songFolder();
+    const QString first = folder + QStringLiteral("/00.mp3");
+    const QByteArray before = TestSupport::readFile(first);
+    TformMain window(options(folder));
+    ASSERT_TRUE(loadAndWait(window));
+    ASSERT_EQ(window.FileList().Count(), 3);
+    EXPECT_EQ(window.UnsavedFileCount(), 3); // "song 0" -> "Song 0"
+    EXPECT_TRUE(window.isWindowModified());
+
+    QString question;
+    answerNextBox(QMessageBox::Cancel, &question);
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(question, QStringLiteral("Save changes before closing?"));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(TestSupport::readFile(first), before);
+
+    answerNextBox(QMessageBox::Save);
+    EXPECT_TRUE(window.close());
+    // The file-name correction renamed it after its tag, too.
+    const QString saved = window.FileList().Item(0).DiskFilename();
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_EQ(titleOnDisk(saved), QStringLiteral("Song 0")) << saved.toStdString();
+    EXPECT_EQ(window.UnsavedFileCount(), 0);
+}
+
+TEST_F(MainWindowTest, DiscardLeavesTheFilesAndAnotherFolderAsksToo)
+{
+    const QString folder = songFolder();
+    const QString other = m_music.filePath(QStringLiteral("other"));
+    QDir().mkpath(other);
+    TformMain window(options(folder));
+    ASSERT_TRUE(loadAndWait(window));
+
+    answerNextBox(QMessageBox::Cancel);
+    EXPECT_FALSE(window.ChangeFolder(other));
+    EXPECT_EQ(window.LoadedFolder(), folder);
+    EXPECT_EQ(window.FileList().Count(), 3);
+
+    const QByteArray before = TestSupport::readFile(folder + QStringLiteral("/01.mp3"));
+    QSignalSpy loaded(&window, &TformMain::FolderLoaded);
+    answerNextBox(QMessageBox::Discard);
+    EXPECT_TRUE(window.ChangeFolder(other));
+    ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }));
+    EXPECT_EQ(window.LoadedFolder(), other);
+    EXPECT_EQ(window.FileList().Count(), 0);
+    EXPECT_EQ(TestSupport::readFile(folder + QStringLiteral("/01.mp3")), before);
+}
+
+TEST_F(MainWindowTest, SettingsComeBackAfterARestart)
+{
+    const QString folder = songFolder(1);
+    {
+        TformMain window(options());
+        window.show();
+        window.Actions()["aLoadRecursive"]->setChecked(true);
+        window.Actions()["aViewPlayer"]->setChecked(true);
+        window.Actions()["aViewFolderList"]->setChecked(false);
+        QSignalSpy loaded(&window, &TformMain::FolderLoaded);
+        window.LoadFolder(folder);
+        ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }));
+        answerNextBox(QMessageBox::Discard);
+        ASSERT_TRUE(window.close());
+    }
+    TformMain window(options());
+    ASSERT_TRUE(loadAndWait(window));
+    EXPECT_EQ(window.LoadedFolder(), folder);
+    EXPECT_TRUE(window.Actions()["aLoadRecursive"]->isChecked());
+    EXPECT_TRUE(window.Actions()["aViewPlayer"]->isChecked());
+    EXPECT_TRUE(child<QWidget>(window, "panelPlayer")->isVisible());
+    EXPECT_FALSE(child<QWidget>(window, "panelFolders")->isVisible());
+    EXPECT_FALSE(child<QTreeView>(window, "vstFiles")->isColumnHidden(1)) << "the Path column of a recursive load";
+}
+
+TEST_F(MainWindowTest, ACancelledLoadKeepsWhatWasLoaded)
+{
+    const QString folder = songFolder(400);
+    TformMain window(options());
+    window.show();
+    QSignalSpy loaded(&window, &TformMain::FolderLoaded);
+    window.LoadFolder(folder);
+    EXPECT_FALSE(window.Actions()["aSaveChanges"]->isEnabled());
+    EXPECT_TRUE(child<QWidget>(window, "btnCancelLoad")->isVisible());
+    child<QAbstractButton>(window, "btnCancelLoad")->click();
+    ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }));
+    EXPECT_TRUE(loaded.first().first().toBool());
+    EXPECT_LE(window.FileList().Count(), 400);
+    EXPECT_TRUE(window.Actions()["aSaveChanges"]->isEnabled());
+    EXPECT_FALSE(child<QWidget>(window, "btnCancelLoad")->isVisible());
 }

@@ -1,21 +1,30 @@
 #pragma once
 
-// What the widget tests share: the one QApplication of the test program (offscreen, made on
+// What the widget tests share: the one application object of the test program (offscreen, made on
 // first use) and finding a window's parts by their object names.
-#include <QApplication>
+#include "app/Application.h"
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
 namespace WidgetTestSupport {
 
-inline QApplication &application()
+inline TOrlentaApplication &application()
 {
     static int argc = 1;
     static char name[] = "app_tests";
     static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    static TOrlentaApplication app(argc, argv);
     return app;
 }
 
@@ -26,6 +35,38 @@ T *child(const QObject &root, const char *name)
     T *found = root.findChild<T *>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << "no " << name;
     return found;
+}
+
+// Waits, running the event loop, until `done` holds or `milliseconds` pass; returns `done()`.
+inline bool waitFor(const std::function<bool()> &done, int milliseconds = 10000)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// Answers the next message box that opens with `button`, as a user would click it, and keeps its
+// text in `seen` (when given). Boxes run their own event loop, so the answer comes from a timer.
+inline void answerNextBox(QMessageBox::StandardButton button, QString *seen = nullptr)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, button, seen] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (seen)
+            *seen = box->text();
+        if (QAbstractButton *clicked = box->button(button))
+            clicked->click();
+        else
+            ADD_FAILURE() << "the box \"" << box->text().toStdString() << "\" has no such button";
+        if (!box->button(button))
+            box->done(QMessageBox::Cancel);
+        timer->deleteLater();
+    });
+    timer->start();
 }
 
 } // namespace WidgetTestSupport
