@@ -24,8 +24,10 @@ inline TOrlentaApplication &application()
     static int argc = 1;
     static char name[] = "app_tests";
     static char *argv[] = {name, nullptr};
-    static TOrlentaApplication app(argc, argv);
-    return app;
+    // Never destroyed: at exit Qt's own globals may be gone before a static application object,
+    // and its destruction would crash.
+    static auto *app = new TOrlentaApplication(argc, argv);
+    return *app;
 }
 
 // The child of `root` named `name`, failing the test when there is none.
