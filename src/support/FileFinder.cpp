@@ -1,6 +1,8 @@
 #include "FileFinder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaMethod>
 
 #include <algorithm>
@@ -57,6 +59,15 @@ bool TSearchRec::IsReadOnly() const
 // --- masks ---------------------------------------------------------------------------------------
 
 namespace {
+
+// The kernel's and the running system's folders: a recursive search never enters them.
+bool isSystemFolder(const QString &path, bool isLink)
+{
+    static const QStringList systemFolders
+        = {QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev"), QStringLiteral("/run")};
+    const QString real = isLink ? QFileInfo(path).canonicalFilePath() : QDir::cleanPath(path);
+    return systemFolders.contains(real);
+}
 
 // A name mask with "*" and "?", matched ignoring case.
 class NameMask
@@ -457,6 +468,9 @@ void TFileFinder::ScanFolder(const QString &mask)
                         skip(folder + ShownFileName(nativeName(entries[i])), true, NameNotUtf8);
                     continue;
                 }
+                // The kernel's own trees list no music, and walking them may never end.
+                if (isSystemFolder(folder + entries[i].name, kind->isLink))
+                    continue;
                 // A link to a folder this search has already scanned is not followed again.
                 if (kind->isLink) {
                     const std::pair<quint64, quint64> target {kind->device, kind->inode};

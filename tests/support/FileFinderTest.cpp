@@ -281,6 +281,18 @@ TEST_F(FileFinderTest, LinksToFoldersAreFollowedOnce)
         QStringList({l + "/first/o.mp3", l + "/real/r.mp3"}));
 }
 
+// /proc holds a folder per process and files like "status" that every mask "*" matches; /sys and
+// /dev have links that go round in circles. A search reaches them through a link here.
+TEST_F(FileFinderTest, TheSystemsOwnTreesAreNeverEntered)
+{
+    const QString l = m_dir.filePath(QStringLiteral("sys"));
+    ASSERT_TRUE(QDir().mkpath(l + QStringLiteral("/real")));
+    TestSupport::writeFile(l + QStringLiteral("/real/r.txt"), "r");
+    for (const char *system : {"/proc", "/sys", "/dev", "/run"})
+        ASSERT_TRUE(QFile::link(QString::fromLatin1(system), l + QString::fromLatin1(system)));
+    EXPECT_EQ(find(l + QStringLiteral("/*"), true, false, true, true, false), QStringList({l + "/real/r.txt"}));
+}
+
 TEST_F(FileFinderTest, CancelStopsAtTheNextEntryAndKeepsTheQueue)
 {
     TFileFinder finder;
