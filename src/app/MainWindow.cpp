@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -264,7 +265,7 @@ void TformMain::selectFolderInTree(const QString &folder)
 
 bool TformMain::ChangeFolder(const QString &folder)
 {
-    if (FileList().Busy() || askAboutUnsavedChanges() == TUnsavedAnswer::Cancelled) {
+    if (busy() || askAboutUnsavedChanges() == TUnsavedAnswer::Cancelled) {
         selectFolderInTree(m_loadedFolder); // the tree goes back to the folder shown
         return false;
     }
@@ -275,7 +276,7 @@ bool TformMain::ChangeFolder(const QString &folder)
 void TformMain::LoadFolder(const QString &folder)
 {
     TTaggedFileList &list = FileList();
-    if (list.Busy())
+    if (busy())
         return;
     list.Recursive = m_actions["aLoadRecursive"]->isChecked();
     m_loadedFolder = folder;
@@ -295,15 +296,52 @@ void TformMain::loadProgress(int current, int max, const QString &fileName)
 
 void TformMain::loadFinished(bool cancelled)
 {
+    // The corrections of every load, on what was loaded; nothing is written. Each step takes a
+    // few dozen milliseconds, so the window keeps drawing and the files keep their places even
+    // if a view reorders them meanwhile.
     TTaggedFileList &list = FileList();
-    // The corrections of every load, on what was loaded; nothing is written.
-    list.AutoCorrect();
+    m_loadCancelled = cancelled;
+    m_filesToCorrect.clear();
+    m_filesToCorrect.reserve(size_t(list.Count()));
+    for (int i = 0; i < list.Count(); ++i)
+        m_filesToCorrect.push_back(&list.Item(i));
+    m_nextToCorrect = 0;
+    m_correcting = true;
+    correctSomeFiles();
+}
+
+void TformMain::correctSomeFiles()
+{
+    constexpr qint64 StepMilliseconds = 30;
+    QElapsedTimer step;
+    step.start();
+    while (m_nextToCorrect < m_filesToCorrect.size() && step.elapsed() < StepMilliseconds)
+        m_filesToCorrect[m_nextToCorrect++]->AutoCorrect();
+    if (m_nextToCorrect < m_filesToCorrect.size()) {
+        loadProgress(int(m_nextToCorrect), int(m_filesToCorrect.size()), QString());
+        QTimer::singleShot(0, this, &TformMain::correctSomeFiles);
+        return;
+    }
+    finishLoad();
+}
+
+void TformMain::finishLoad()
+{
+    TTaggedFileList &list = FileList();
+    m_filesToCorrect.clear();
+    m_correcting = false;
+    list.AutoCorrectAcrossFiles();
     m_files->setColumnHidden(1, !list.Recursive);
     setLoading(false);
-    m_statusText->setText(cancelled ? tr("Loading stopped: %n file(s) loaded.", nullptr, list.Count())
-                                    : tr("%n file(s) loaded.", nullptr, list.Count()));
+    m_statusText->setText(m_loadCancelled ? tr("Loading stopped: %n file(s) loaded.", nullptr, list.Count())
+                                          : tr("%n file(s) loaded.", nullptr, list.Count()));
     updateTitleAndCounts();
-    emit FolderLoaded(cancelled);
+    emit FolderLoaded(m_loadCancelled);
+}
+
+bool TformMain::busy() const
+{
+    return m_correcting || m_session->FileList().Busy();
 }
 
 void TformMain::setLoading(bool loading)
@@ -332,7 +370,7 @@ void TformMain::setLoading(bool loading)
 bool TformMain::SaveChanges()
 {
     TTaggedFileList &list = FileList();
-    if (list.Busy())
+    if (busy())
         return false;
     int toSave = 0;
     for (int i = 0; i < list.Count(); ++i)
@@ -407,7 +445,7 @@ std::vector<int> TformMain::SelectedFileIndexes() const
 void TformMain::runOnSelectedFiles(void (TTaggedFile::*operation)())
 {
     TTaggedFileList &list = FileList();
-    if (list.Busy())
+    if (busy())
         return;
     for (const int index : SelectedFileIndexes()) {
         (list.Item(index).*operation)();

@@ -88,6 +88,9 @@ private:
     TUnsavedAnswer askAboutUnsavedChanges();
     void loadProgress(int current, int max, const QString &fileName);
     void loadFinished(bool cancelled);
+    void correctSomeFiles();
+    void finishLoad();
+    bool busy() const;
     void setLoading(bool loading);
     void runOnSelectedFiles(void (TTaggedFile::*operation)());
     void updateTitleAndCounts();
@@ -103,6 +106,11 @@ private:
     bool m_shownOnce = false;
     bool m_closing = false;
     bool m_countUpdatePending = false;
+    // The corrections of a load, run in steps after it so that the window stays responsive.
+    std::vector<TTaggedFile *> m_filesToCorrect;
+    size_t m_nextToCorrect = 0;
+    bool m_correcting = false;
+    bool m_loadCancelled = false;
 
     QTabWidget *m_pages = nullptr;
     QToolBar *m_mainToolbar = nullptr;

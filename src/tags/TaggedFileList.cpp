@@ -907,6 +907,12 @@ void TTaggedFileList::AutoCorrect()
     refuseWhileBusy("AutoCorrect");
     for (auto &file : m_files)
         file->AutoCorrect();
+    AutoCorrectAcrossFiles();
+}
+
+void TTaggedFileList::AutoCorrectAcrossFiles()
+{
+    refuseWhileBusy("AutoCorrectAcrossFiles");
     if (AutoAddTrackCount) {
         // Files of one album (ID3v2 album text, ignoring case) in one folder that lack a track count
         // get the number of those files: two folders may hold albums of the same name ("Greatest

@@ -99,7 +99,11 @@ public:
     // For code that edits a listed file directly: tells the views that file `index` changed.
     void NotifyFileChanged(int index);
 
+    // Every file's corrections, then AutoCorrectAcrossFiles.
     void AutoCorrect();
+    // The corrections that look at all files at once (the track counts of albums), for a caller
+    // that ran the files' own corrections in steps of its own.
+    void AutoCorrectAcrossFiles();
     // Saves every file in list order; each file's progress and outcome are signalled (Events()).
     void SaveChanges();
     // Removes the folders below BasePath that the moves of the last SaveChanges left empty, and
