@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class TArtistGenreDatabase;
@@ -21,7 +22,18 @@ public:
         const char *caption;
         // In pixels; 0 for the last column, which fills the rest.
         int width;
+        // Sorts the database by this column; empty when the column does not sort.
+        std::function<void()> sort;
     };
+    // How the model reads its database.
+    struct TSource
+    {
+        std::function<int()> count;
+        // The texts of the columns for an existing entry.
+        std::function<QStringList(int row)> rowTexts;
+    };
+
+    TDatabaseListModel(std::vector<TColumn> columns, TSource source, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -35,17 +47,9 @@ public:
     // Sorts the database by the column, when that column sorts, and shows it anew.
     void SortByColumn(int column);
 
-protected:
-    TDatabaseListModel(std::vector<TColumn> columns, QObject *parent);
-
-    virtual int entryCount() const = 0;
-    // The texts of the columns for an existing entry.
-    virtual QStringList rowTexts(int row) const = 0;
-    // False when the column does not sort.
-    virtual bool sortDatabase(int column) = 0;
-
 private:
     std::vector<TColumn> m_columns;
+    TSource m_source;
     int m_rows = 0;
 };
 
@@ -56,14 +60,6 @@ class TArtistLinkListModel : public TDatabaseListModel
 
 public:
     explicit TArtistLinkListModel(TArtistLinkDatabase &database, QObject *parent = nullptr);
-
-protected:
-    int entryCount() const override;
-    QStringList rowTexts(int row) const override;
-    bool sortDatabase(int column) override;
-
-private:
-    TArtistLinkDatabase &m_database;
 };
 
 // "Band", "Primary Genre", "More Genres": the first genre of an artist and the rest.
@@ -73,12 +69,4 @@ class TArtistGenreListModel : public TDatabaseListModel
 
 public:
     explicit TArtistGenreListModel(TArtistGenreDatabase &database, QObject *parent = nullptr);
-
-protected:
-    int entryCount() const override;
-    QStringList rowTexts(int row) const override;
-    bool sortDatabase(int column) override;
-
-private:
-    TArtistGenreDatabase &m_database;
 };
