@@ -10,13 +10,16 @@
 
 namespace WidgetTestSupport {
 
+// The application is never destroyed: the input devices Qt Test's simulated clicks register are
+// kept in a list that exit tears down before a static application, and the application's end would
+// then unregister its devices from that list after it is gone.
 inline QApplication &application()
 {
     static int argc = 1;
     static char name[] = "app_tests";
     static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    static QApplication *app = new QApplication(argc, argv);
+    return *app;
 }
 
 // The child of `root` named `name`, failing the test when there is none.
