@@ -1,5 +1,12 @@
 #include "MainWindow.h"
 
+#include "AutoOptionsPage.h"
+#include "DatabaseListModels.h"
+#include "DatabasePage.h"
+#include "FolderTidying.h"
+#include "PlayerPanel.h"
+#include "ProposalQuestion.h"
+
 #include "platform/MessageHooks.h"
 #include "session/Session.h"
 #include "tags/TaggedFile.h"
@@ -97,12 +104,7 @@ TformMain::TformMain(const TOptions &options, QWidget *parent)
                                                                  : QMessageBox::Information,
             text);
     };
-    hooks.messages.askQuestion = [this](const QString &text, bool defaultYes) {
-        QMessageBox box(QMessageBox::Question, Caption, text, QMessageBox::Yes | QMessageBox::No, this);
-        box.setTextFormat(Qt::PlainText);
-        box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
-        return box.exec() == QMessageBox::Yes;
-    };
+    hooks.messages.askQuestion = [this](const QString &text, bool defaultYes) { return askYesNo(text, defaultYes); };
     hooks.messages.inputQuery = [this](const QString &caption, const QString &prompt, QString &value) {
         bool ok = false;
         const QString answer = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, value, &ok);
@@ -110,25 +112,16 @@ TformMain::TformMain(const TOptions &options, QWidget *parent)
             value = answer;
         return ok;
     };
+    m_unknownArtistQuestions = std::make_unique<TUnknownArtistQuestions>(
+        m_messages, [this](const QString &text) { return AskProposal(this, text); },
+        [this] { return m_autoOptions->AutoCorrectURLs(); }, [this] { return m_autoOptions->AutoCorrectGenres(); });
     hooks.askUnknownArtist = [this](const TSession::TUnknownArtistData &data) {
-        return m_unknownArtistQuestions.Decide(data, true, [this](const TSession::TUnknownArtistData &asked) {
-            const QString text = asked.kind == TSession::TUnknownArtistData::TKind::Link
-                ? QStringLiteral("Do you want to add %1 as a %2 link for artist %3 to the artist url database?")
-                      .arg(asked.value, asked.field, asked.artist)
-                : QStringLiteral("Do you want to add %1 as a default genre for artist %2 to the genre database?")
-                      .arg(asked.value, asked.artist);
-            QMessageBox box(
-                QMessageBox::Question, Caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Ignore, this);
-            box.setTextFormat(Qt::PlainText);
-            switch (box.exec()) {
-            case QMessageBox::Yes:
-                return TUnknownArtistQuestions::TAnswer::Yes;
-            case QMessageBox::Ignore:
-                return TUnknownArtistQuestions::TAnswer::Ignore;
-            default:
-                return TUnknownArtistQuestions::TAnswer::No;
-            }
-        });
+        bool store = false;
+        if (data.kind == TSession::TUnknownArtistData::TKind::Link)
+            m_unknownArtistQuestions->AskLink(data.field, data.value, data.artist, store);
+        else
+            m_unknownArtistQuestions->AskGenre(data.field, data.value, data.artist, store);
+        return store;
     };
     m_session = std::make_unique<TSession>(std::move(hooks), options.dataFolder);
     m_session->SetUnknownArtistPolicy(TSession::TUnknownArtistPolicy::Ask);
@@ -136,6 +129,7 @@ TformMain::TformMain(const TOptions &options, QWidget *parent)
 
     connectActions();
     connectFileList();
+    connectDatabasePages();
     updateTitleAndCounts();
 }
 
@@ -149,6 +143,14 @@ TformMain::~TformMain()
 TTaggedFileList &TformMain::FileList()
 {
     return m_session->FileList();
+}
+
+bool TformMain::askYesNo(const QString &text, bool defaultYes)
+{
+    QMessageBox box(QMessageBox::Question, Caption, text, QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void TformMain::showMessageBox(int icon, const QString &text)
@@ -176,6 +178,7 @@ void TformMain::applySettings()
         action->setChecked(TWindowSettings::ReadViewSwitch(view.valueName).value_or(view.defaultValue));
     }
     m_session->LoadCorrectionSwitches();
+    m_autoOptions->CopyFromFileList(FileList());
     m_settings = TWindowSettings::Load();
     m_actions["aLoadRecursive"]->setChecked(m_settings.parseRecursive);
     if (!m_settings.geometry.isEmpty())
@@ -206,6 +209,7 @@ void TformMain::storeSettings()
     m_settings.geometry = saveGeometry();
     m_settings.fileColumns = m_files->header()->saveState();
     m_settings.Save();
+    m_autoOptions->CopyToFileList(FileList());
     m_session->SaveCorrectionSwitches();
 }
 
@@ -278,9 +282,15 @@ void TformMain::LoadFolder(const QString &folder)
     TTaggedFileList &list = FileList();
     if (busy())
         return;
+    m_autoOptions->CopyToFileList(list);
+    const QStringList tidyFailures = TidyFolder(
+        folder, {m_autoOptions->AlbumNameFix(), m_autoOptions->FileExtLowerCase()},
+        [this](const QString &text) { return askYesNo(text, false); }, m_messages);
+    if (!tidyFailures.isEmpty())
+        showMessageBox(QMessageBox::Warning, tidyFailures.join(u'\n'));
     list.Recursive = m_actions["aLoadRecursive"]->isChecked();
     m_loadedFolder = folder;
-    m_statusText->setText(QStringLiteral("Please wait while Orlenta is looking for files..."));
+    m_statusText->setText(m_messages.MessageText(QStringLiteral("LoadingFilesWait")));
     setLoading(true);
     list.StartLoadFromPath(folder);
 }
@@ -524,6 +534,25 @@ void TformMain::connectActions()
         [this](const QModelIndex &current) { folderSelected(current); });
 }
 
+void TformMain::connectDatabasePages()
+{
+    TTaggedFileList &list = FileList();
+    auto *urls = findChild<QTreeView *>(QStringLiteral("lvURLs"));
+    auto *genres = findChild<QTreeView *>(QStringLiteral("lvGenres"));
+    m_urlPage = new TDatabasePage(urls, new TArtistLinkListModel(list.AutoAddArtistURLList(), this),
+        m_actions["aURLDBNew"], m_actions["aURLDBEdit"], m_actions["aURLDBDelete"], this);
+    m_genrePage = new TDatabasePage(genres, new TArtistGenreListModel(list.AutoCorrectArtistGenreList(), this),
+        m_actions["aGenreDBNew"], m_actions["aGenreDBEdit"], m_actions["aGenreDBDelete"], this);
+    // The databases change behind the pages (a load adds what the user accepted).
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
+        const QString page = m_pages->widget(index)->objectName();
+        if (page == u"tabURLDatabase")
+            m_urlPage->Refresh();
+        else if (page == u"tabGenreDatabase")
+            m_genrePage->Refresh();
+    });
+}
+
 void TformMain::connectFileList()
 {
     TTaggedFileListEvents *events = FileList().Events();
@@ -640,13 +669,14 @@ QWidget *TformMain::buildTagsPanel()
     auto *tags = named(new QWidget, "tabTags");
     auto *tagsLayout = new QVBoxLayout(tags);
     tagsLayout->setContentsMargins(0, 0, 0, 0);
-    m_playerPanel = named(new QWidget(tags), "panelPlayer");
+    m_playerPanel = new TPlayerPanel(tags);
     m_playerPanel->hide();
     tagsLayout->addWidget(m_playerPanel);
     m_quick = named(new QTreeView(tags), "vstQuick");
     tagsLayout->addWidget(m_quick, 1);
     m_tagPages->addTab(tags, QStringLiteral("Tags"));
-    m_tagPages->addTab(named(new QWidget, "tabAutoOptions"), QStringLiteral("Auto"));
+    m_autoOptions = new TAutoOptionsPage;
+    m_tagPages->addTab(m_autoOptions, QStringLiteral("Auto"));
     layout->addWidget(m_tagPages);
     return m_tagsPanel;
 }

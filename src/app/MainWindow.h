@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MainActions.h"
+#include "MessageTable.h"
 #include "UnknownArtistQuestions.h"
 #include "WindowSettings.h"
 
@@ -20,6 +21,9 @@ class QTabWidget;
 class QToolBar;
 class QTreeView;
 class QWidget;
+class TAutoOptionsPage;
+class TDatabasePage;
+class TPlayerPanel;
 class TSession;
 class TTaggedFile;
 class TTaggedFileList;
@@ -76,10 +80,12 @@ private:
     QWidget *buildTagsPanel();
     QWidget *buildDatabasePage(const char *pageName, const char *listName, const char *toolbarName,
         std::initializer_list<const char *> actions);
+    bool askYesNo(const QString &text, bool defaultYes);
     void buildMenus();
     void buildToolbars();
     void connectActions();
     void connectFileList();
+    void connectDatabasePages();
     void applySettings();
     void storeSettings();
 
@@ -99,7 +105,8 @@ private:
 
     TMainActions m_actions;
     std::unique_ptr<TSession> m_session;
-    TUnknownArtistQuestions m_unknownArtistQuestions;
+    TMessageTable m_messages;
+    std::unique_ptr<TUnknownArtistQuestions> m_unknownArtistQuestions;
     TWindowSettings m_settings;
     QString m_startFolder;
     QString m_loadedFolder;
@@ -123,7 +130,10 @@ private:
     QTreeView *m_files = nullptr;
     QWidget *m_tagsPanel = nullptr;
     QTabWidget *m_tagPages = nullptr;
-    QWidget *m_playerPanel = nullptr;
+    TPlayerPanel *m_playerPanel = nullptr;
+    TAutoOptionsPage *m_autoOptions = nullptr;
+    TDatabasePage *m_urlPage = nullptr;
+    TDatabasePage *m_genrePage = nullptr;
     QTreeView *m_quick = nullptr;
     QProgressBar *m_loadProgress = nullptr;
     QPushButton *m_cancelLoad = nullptr;

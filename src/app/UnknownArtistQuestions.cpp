@@ -1,19 +1,38 @@
 #include "UnknownArtistQuestions.h"
 
-bool TUnknownArtistQuestions::Decide(const TSession::TUnknownArtistData &data, bool switchOn, const Ask &ask)
+#include "MessageTable.h"
+
+TUnknownArtistQuestions::TUnknownArtistQuestions(
+    const TMessageTable &messages, TAsk ask, TSwitch correctURLs, TSwitch correctGenres)
+    : m_messages(messages)
+    , m_ask(std::move(ask))
+    , m_correctURLs(std::move(correctURLs))
+    , m_correctGenres(std::move(correctGenres))
+{ }
+
+void TUnknownArtistQuestions::AskLink(const QString &field, const QString &value, const QString &info, bool &store)
 {
-    // The three strings run together, as the proposals were always keyed.
-    const QString key = data.field + data.value + data.artist;
-    QSet<QString> &declinedOnes = declined(data.kind);
-    if (!switchOn || declinedOnes.contains(key) || !ask)
-        return false;
-    const TAnswer answer = ask(data);
-    if (answer == TAnswer::Ignore)
-        declinedOnes.insert(key);
-    return answer == TAnswer::Yes;
+    if (!m_correctURLs())
+        return;
+    ask(m_declinedLinks, {field, value, info},
+        FormatMessage(m_messages.MessageText(QStringLiteral("TagAddDefaultLinkConfirmation")), {value, field, info}),
+        store);
 }
 
-QSet<QString> &TUnknownArtistQuestions::declined(TSession::TUnknownArtistData::TKind kind)
+void TUnknownArtistQuestions::AskGenre(const QString &field, const QString &value, const QString &info, bool &store)
 {
-    return kind == TSession::TUnknownArtistData::TKind::Link ? m_declinedLinks : m_declinedGenres;
+    if (!m_correctGenres())
+        return;
+    ask(m_declinedGenres, {field, value, info},
+        FormatMessage(m_messages.MessageText(QStringLiteral("TagAddDefaultGenreConfirmation")), {value, info}), store);
+}
+
+void TUnknownArtistQuestions::ask(std::set<TKey> &declined, const TKey &key, const QString &text, bool &store)
+{
+    if (declined.contains(key))
+        return;
+    const TProposalAnswer answer = m_ask(text);
+    store = answer == TProposalAnswer::Yes;
+    if (answer == TProposalAnswer::Ignore)
+        declined.insert(key);
 }

@@ -1,28 +1,44 @@
 #pragma once
 
-#include "session/Session.h"
+#include "ProposalQuestion.h"
 
-#include <QSet>
 #include <QString>
 
+#include <array>
 #include <functional>
+#include <set>
 
-// The window's answers to artist links and genres that a load finds and the databases do not know:
-// asked with Yes, No and Ignore, where Ignore declines that very proposal (kind, field, value and
-// artist) until the program ends. Nothing is asked while the switch of that kind of correction is
-// off.
+class TMessageTable;
+
+// Answers the file list's questions about artist data the databases do not know yet (a link or a
+// genre found in a loaded file): asks the user unless the matching correction is switched off or
+// the user has ignored that very proposal during this run. The answers Ignore are forgotten when
+// the program ends.
 class TUnknownArtistQuestions
 {
 public:
-    enum class TAnswer { Yes, No, Ignore };
-    using Ask = std::function<TAnswer(const TSession::TUnknownArtistData &data)>;
+    using TAsk = std::function<TProposalAnswer(const QString &text)>;
+    // Whether the correction that uses the database is switched on (the Auto page's box).
+    using TSwitch = std::function<bool()>;
 
-    // True to store the proposal.
-    bool Decide(const TSession::TUnknownArtistData &data, bool switchOn, const Ask &ask);
+    TUnknownArtistQuestions(const TMessageTable &messages, TAsk ask, TSwitch correctURLs, TSwitch correctGenres);
+
+    // A link of type `field` to `value` for the artist `info`. `store` becomes true when the user
+    // wants it in the database and false when not; it keeps the caller's value when nobody is asked.
+    void AskLink(const QString &field, const QString &value, const QString &info, bool &store);
+    // The genre `value` for the artist `info` (`field` names the tag field it came from).
+    void AskGenre(const QString &field, const QString &value, const QString &info, bool &store);
 
 private:
-    QSet<QString> &declined(TSession::TUnknownArtistData::TKind kind);
+    // The three strings of a proposal, kept apart: "ab" + "c" is not "a" + "bc".
+    using TKey = std::array<QString, 3>;
 
-    QSet<QString> m_declinedLinks;
-    QSet<QString> m_declinedGenres;
+    void ask(std::set<TKey> &declined, const TKey &key, const QString &text, bool &store);
+
+    const TMessageTable &m_messages;
+    TAsk m_ask;
+    TSwitch m_correctURLs;
+    TSwitch m_correctGenres;
+    std::set<TKey> m_declinedLinks;
+    std::set<TKey> m_declinedGenres;
 };

@@ -19,13 +19,14 @@
 
 namespace WidgetTestSupport {
 
+// The application is never destroyed: the input devices Qt Test's simulated clicks register are
+// kept in a list that exit tears down before a static application, and the application's end would
+// then unregister its devices from that list after it is gone.
 inline TOrlentaApplication &application()
 {
     static int argc = 1;
     static char name[] = "app_tests";
     static char *argv[] = {name, nullptr};
-    // Never destroyed: at exit Qt's own globals may be gone before a static application object,
-    // and its destruction would crash.
     static auto *app = new TOrlentaApplication(argc, argv);
     return *app;
 }
