@@ -1,4 +1,5 @@
 // orlenta: the window. `orlenta FOLDER` opens with that folder selected and loaded.
+#include "Icons.h"
 #include "MainWindow.h"
 
 #include <QApplication>
@@ -30,6 +31,9 @@ int main(int argc, char **argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orlenta"));
+    // The installed desktop entry's name: desktops match the running window to its entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.orlenta.Orlenta"));
+    QApplication::setWindowIcon(Icons::application());
     TformMain window;
     window.show();
     return QApplication::exec();
