@@ -6,7 +6,7 @@ BENCH_DIR ?= build-bench
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-default test-sanitize fuzz bench clean format
+.PHONY: all deps configure build run test test-default test-sanitize package fuzz bench clean format
 
 all: build
 
@@ -36,6 +36,10 @@ test-sanitize: deps
 	@cmake --build $(SANITIZE_DIR) -j$(JOBS) --target orlenta_sanitize_targets
 	@cd $(SANITIZE_DIR) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp \
 		ctest --output-on-failure -j$(JOBS) -L sanitize
+
+# The Debian package of the programs, their desktop files and icons, written to $(BUILD_DIR).
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLENTA_FUZZ=ON -DORLENTA_TESTS=OFF >/dev/null

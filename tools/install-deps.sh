@@ -8,7 +8,8 @@ PACKAGES="cmake g++ make pkg-config
 qt6-base-dev libqscintilla2-qt6-dev qt6-multimedia-dev
 gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
 libcurl4-openssl-dev zlib1g-dev libgtest-dev python3-mutagen flac vorbis-tools opus-tools
-clang libclang-rt-14-dev"
+clang libclang-rt-14-dev
+libqt6svg6 librsvg2-bin desktop-file-utils appstream dpkg-dev file"
 
 missing=""
 for p in $PACKAGES "$@"; do

@@ -1,21 +1,33 @@
-// orlenta: the window. `orlenta FOLDER` opens with that folder selected and loaded.
+// orlenta: the window. `orlenta FOLDER` opens with that folder selected and loaded; given a file
+// (as the desktop passes files it opens with Orlenta), the file's folder.
 #include "Application.h"
+#include "Icons.h"
 #include "MainWindow.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
 // Without a display Qt would stop with a platform-plugin error; say what to do instead.
 bool hasDisplay()
 {
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty())
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return true;
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+QString folderToOpen(const QStringList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i].startsWith(u'-'))
+            continue;
+        const QFileInfo given(arguments[i]);
+        return QDir::cleanPath(given.isDir() ? given.absoluteFilePath() : given.absolutePath());
+    }
+    return QString();
 }
 
 } // namespace
@@ -29,15 +41,10 @@ int main(int argc, char **argv)
         return 1;
     }
     TOrlentaApplication app(argc, argv);
-    TformMain::TOptions options;
-    const QStringList arguments = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (!arguments[i].startsWith(u'-')) {
-            options.startFolder = QDir(arguments[i]).absolutePath();
-            break;
-        }
-    }
-    TformMain window(options);
+    // The installed desktop entry's name: desktops match the running window to its entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.orlenta.Orlenta"));
+    QApplication::setWindowIcon(Icons::application());
+    TformMain window({QString(), folderToOpen(QCoreApplication::arguments())});
     window.show();
     return QApplication::exec();
 }
