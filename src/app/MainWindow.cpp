@@ -4,6 +4,7 @@
 #include "DatabaseListModels.h"
 #include "DatabasePage.h"
 #include "FolderTidying.h"
+#include "Icons.h"
 #include "PlayerPanel.h"
 #include "ProposalQuestion.h"
 
@@ -754,6 +755,10 @@ void TformMain::buildMenus()
 
 void TformMain::buildToolbars()
 {
+    for (const TMainActions::TActionInfo &info : TMainActions::Table()) {
+        QAction *action = m_actions[info.name];
+        action->setIcon(Icons::action(action->objectName()));
+    }
     for (const char *name : {"aSaveChanges", "aTagOpCopyTagToTag", "aFileOpTagToFilename", "aFileOpFilenameToTag",
              "aLookupAlbumArtwork", "aLookupArtistWebsite", "aLookupMusicBrainz"})
         m_mainToolbar->addAction(m_actions[name]);
