@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
@@ -35,6 +37,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -376,6 +379,68 @@ void TformMain::setLoading(bool loading)
     }
 }
 
+// --- Dropped folders and files -------------------------------------------------------------------
+
+bool TformMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_files->viewport())
+        return QMainWindow::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDropEvent *>(event);
+        if (drag->mimeData()->hasUrls() && !busy()) {
+            drag->acceptProposedAction();
+            return true;
+        }
+        return false;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (!drop->mimeData()->hasUrls())
+            return false;
+        drop->acceptProposedAction();
+        const QList<QUrl> urls = drop->mimeData()->urls();
+        // Not inside the drop: the question about unsaved changes opens a box of its own.
+        QTimer::singleShot(0, this, [this, urls] { OpenDropped(urls); });
+        return true;
+    }
+    default:
+        return QMainWindow::eventFilter(watched, event);
+    }
+}
+
+void TformMain::OpenDropped(const QList<QUrl> &urls)
+{
+    if (busy())
+        return;
+    QStringList files;
+    for (const QUrl &url : urls) {
+        const QFileInfo info(url.toLocalFile());
+        if (!url.isLocalFile() || !info.exists())
+            continue;
+        if (info.isDir()) {
+            const QString folder = QDir::cleanPath(info.absoluteFilePath());
+            if (ChangeFolder(folder))
+                selectFolderInTree(folder);
+            return;
+        }
+        files << info.absoluteFilePath();
+    }
+    TTaggedFileList &list = FileList();
+    const int first = list.Count();
+    for (const QString &file : std::as_const(files)) {
+        // The file's own path as the mask; masks ignore case, so a name that differs from it only
+        // in case comes along.
+        list.AddFromFilemask(file);
+    }
+    for (int i = first; i < list.Count(); ++i) {
+        list.Item(i).AutoCorrect();
+        list.NotifyFileChanged(i);
+    }
+    updateTitleAndCounts();
+}
+
 // --- Saving ------------------------------------------------------------------------------------
 
 bool TformMain::SaveChanges()
@@ -620,6 +685,9 @@ QWidget *TformMain::buildFilesPage()
     m_files = named(new QTreeView(m_splitterRight), "vstFiles");
     m_files->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_files->setUniformRowHeights(true);
+    m_files->setAcceptDrops(true);
+    m_files->viewport()->setAcceptDrops(true);
+    m_files->viewport()->installEventFilter(this);
     m_splitterRight->addWidget(m_files);
     m_splitterRight->addWidget(buildTagsPanel());
     m_splitterRight->setStretchFactor(0, 1);

@@ -20,6 +20,7 @@ class QSplitter;
 class QTabWidget;
 class QToolBar;
 class QTreeView;
+class QUrl;
 class QWidget;
 class TAutoOptionsPage;
 class TDatabasePage;
@@ -60,6 +61,9 @@ public:
     bool SaveChanges();
     // How many files have changes that are not saved.
     int UnsavedFileCount() const;
+    // What a drop onto the file view does: one folder is loaded as if chosen in the tree; files
+    // are added to the list, with their corrections. Anything else is left alone.
+    void OpenDropped(const QList<QUrl> &urls);
     // The file indexes of the files whose rows are selected, in view order, each once.
     std::vector<int> SelectedFileIndexes() const;
 
@@ -68,6 +72,7 @@ signals:
     void FolderLoaded(bool cancelled);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTreeView>
+#include <QUrl>
 
 using namespace WidgetTestSupport;
 using namespace AudioFixtures;
@@ -217,4 +218,23 @@ TEST_F(MainWindowTest, ACancelledLoadKeepsWhatWasLoaded)
     EXPECT_LE(window.FileList().Count(), 400);
     EXPECT_TRUE(window.Actions()["aSaveChanges"]->isEnabled());
     EXPECT_FALSE(child<QWidget>(window, "btnCancelLoad")->isVisible());
+}
+
+TEST_F(MainWindowTest, DroppedFoldersLoadAndDroppedFilesAreAdded)
+{
+    const QString folder = songFolder(2);
+    TformMain window(options());
+    window.show();
+    QSignalSpy loaded(&window, &TformMain::FolderLoaded);
+    window.OpenDropped({QUrl::fromLocalFile(folder)});
+    ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }));
+    EXPECT_EQ(window.LoadedFolder(), folder);
+    ASSERT_EQ(window.FileList().Count(), 2);
+
+    const QString loose = m_music.filePath(QStringLiteral("loose.mp3"));
+    TestSupport::writeFile(loose, id3v23Tag({{"TIT2", "loose"}}) + mpegFrames());
+    window.OpenDropped({QUrl::fromLocalFile(loose), QUrl(QStringLiteral("https://example.invalid/x.mp3"))});
+    ASSERT_EQ(window.FileList().Count(), 3);
+    EXPECT_EQ(window.FileList().Item(2).TagID3v2().GetTitle(), QStringLiteral("Loose")) << "corrected as loaded";
+    EXPECT_EQ(window.LoadedFolder(), folder);
 }
