@@ -267,8 +267,28 @@ void TformMain::selectFolderInTree(const QString &folder)
     if (!index.isValid())
         return;
     const QSignalBlocker quiet(m_folders->selectionModel());
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+        m_folders->expand(parent);
     m_folders->setCurrentIndex(index);
-    m_folders->scrollTo(index);
+    scrollToCurrentFolder();
+}
+
+void TformMain::folderListingLoaded(const QString &path)
+{
+    // The tree learns its folders in the background: each listing on the way to the shown folder
+    // moves its row, which is then brought into view again.
+    const QModelIndex current = m_folders->currentIndex();
+    if (current.isValid() && (m_folderModel->filePath(current) + u'/').startsWith(path))
+        scrollToCurrentFolder();
+}
+
+void TformMain::scrollToCurrentFolder()
+{
+    // After the tree has laid out its rows, or the scroll would aim at where the row was.
+    QTimer::singleShot(0, this, [this] {
+        if (m_folders->currentIndex().isValid())
+            m_folders->scrollTo(m_folders->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
 }
 
 bool TformMain::ChangeFolder(const QString &folder)
@@ -719,6 +739,7 @@ QWidget *TformMain::buildFolderPanel()
     for (int column = 1; column < m_folderModel->columnCount(); ++column)
         m_folders->hideColumn(column);
     m_folders->setCurrentIndex(QModelIndex());
+    connect(m_folderModel, &QFileSystemModel::directoryLoaded, this, &TformMain::folderListingLoaded);
     m_folders->expand(m_folderModel->index(QDir::homePath()));
     layout->addWidget(m_folders, 1);
     auto *toggles = named(new QToolBar(m_folderPanel), "toolbarFolders");

@@ -96,6 +96,8 @@ private:
 
     void folderSelected(const QModelIndex &current);
     void selectFolderInTree(const QString &folder);
+    void folderListingLoaded(const QString &path);
+    void scrollToCurrentFolder();
     TUnsavedAnswer askAboutUnsavedChanges();
     void loadProgress(int current, int max, const QString &fileName);
     void loadFinished(bool cancelled);

@@ -9,6 +9,7 @@
 #include "tags/id3v2/TagID3v2.h"
 
 #include <QAction>
+#include <QFileSystemModel>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -136,6 +137,10 @@ TEST_F(MainWindowTest, ClosingWithUnsavedChangesAsksFirst)
     TformMain window(options(folder));
     ASSERT_TRUE(loadAndWait(window));
     ASSERT_EQ(window.FileList().Count(), 3);
+    const auto *tree = child<QTreeView>(window, "vetFolders");
+    EXPECT_EQ(tree->currentIndex().data(QFileSystemModel::FilePathRole).toString(), folder);
+    EXPECT_TRUE(waitFor([&] { return tree->visualRect(tree->currentIndex()).intersects(tree->viewport()->rect()); }))
+        << "the folder's row is scrolled into view";
     EXPECT_EQ(window.UnsavedFileCount(), 3); // "song 0" -> "Song 0"
     EXPECT_TRUE(window.isWindowModified());
 
@@ -196,6 +201,8 @@ TEST_F(MainWindowTest, SettingsComeBackAfterARestart)
     TformMain window(options());
     ASSERT_TRUE(loadAndWait(window));
     EXPECT_EQ(window.LoadedFolder(), folder);
+    EXPECT_EQ(
+        child<QTreeView>(window, "vetFolders")->currentIndex().data(QFileSystemModel::FilePathRole).toString(), folder);
     EXPECT_TRUE(window.Actions()["aLoadRecursive"]->isChecked());
     EXPECT_TRUE(window.Actions()["aViewPlayer"]->isChecked());
     EXPECT_TRUE(child<QWidget>(window, "panelPlayer")->isVisible());
