@@ -15,8 +15,10 @@ inline QApplication &application()
     static int argc = 1;
     static char name[] = "app_tests";
     static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Left to the end of the process: destroyed among the exit handlers, it would take down the
+    // input devices Qt Test's simulated clicks and keys made after its own state is gone.
+    static QApplication *app = new QApplication(argc, argv);
+    return *app;
 }
 
 // The child of `root` named `name`, failing the test when there is none.
