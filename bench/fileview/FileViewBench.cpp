@@ -93,6 +93,11 @@ std::map<std::string, double> measure(int count)
                 std::fprintf(stderr, "a child's parent is wrong\n");
         });
         time("all files changed", [&] { emit list.Events()->FilesChanged(0, count - 1); });
+        // A save tells of each file it wrote on its own.
+        time("each file changed", [&] {
+            for (int i = 0; i < count; ++i)
+                list.NotifyFileChanged(i);
+        });
         time("expand all", [&] { view.expandAll(); });
         time("select all", [&] { view.selectAll(); });
         time("selected files", [&] { (void)view.SelectedFiles(); });

@@ -107,6 +107,14 @@ void TFileView::SetPathColumnVisible(bool visible)
     setColumnHidden(TFileViewModel::ColPath, !visible);
 }
 
+// QTreeView finds the rows of each change by a search through every row it shows, which makes a
+// save that tells of its files one by one cost the square of the list's size. Rows here are of one
+// height and have no editors, so a repaint is all a change needs; repaints are coalesced.
+void TFileView::dataChanged(const QModelIndex &, const QModelIndex &, const QList<int> &)
+{
+    viewport()->update();
+}
+
 // --- Sorting ---------------------------------------------------------------------------------
 
 bool TFileView::SortFilesBy(int column, Qt::SortOrder order)
@@ -281,6 +289,13 @@ void TFileView::unselectHiddenRows()
         else if (shownFile(m_model->FileRowOf(range.topLeft())))
             kept.append(range);
     }
-    if (kept != selection)
-        selectionModel()->select(kept, QItemSelectionModel::ClearAndSelect);
+    if (kept == selection)
+        return;
+    // Cleared first, so that the selection model need not compare the two selections range by
+    // range; and the view, which would look up every changed range's rows, repaints all of itself.
+    setUpdatesEnabled(false);
+    selectionModel()->clearSelection();
+    selectionModel()->select(kept, QItemSelectionModel::Select);
+    setUpdatesEnabled(true);
+    viewport()->update();
 }

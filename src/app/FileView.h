@@ -51,6 +51,10 @@ public:
     // Kept for the next list given to the view too.
     void SetFilterText(const QString &text);
 
+protected:
+    void dataChanged(
+        const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles = QList<int>()) override;
+
 signals:
     // After each sort, for the window to store.
     void FilesSorted(int column, Qt::SortOrder order);

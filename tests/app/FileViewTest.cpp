@@ -72,6 +72,8 @@ protected:
 TEST_F(FileViewTest, HeaderClicksSortKeepSelectionAndReverse)
 {
     EXPECT_TRUE(m_view.isColumnHidden(TFileViewModel::ColPath));
+    m_view.SetPathColumnVisible(true);
+    EXPECT_FALSE(m_view.isColumnHidden(TFileViewModel::ColPath));
     EXPECT_EQ(m_view.columnWidth(TFileViewModel::ColFilename), 150);
     EXPECT_EQ(m_view.columnWidth(TFileViewModel::ColTags), 56);
 
