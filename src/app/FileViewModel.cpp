@@ -28,18 +28,20 @@ struct ColumnInfo
 {
     const char *caption;
     Qt::Alignment alignment;
+    // What a click on the column's header sorts the list by; nothing for columns that do not sort.
+    void (TTaggedFileList::*sort)(Qt::SortOrder);
 };
 
-constexpr std::array<ColumnInfo, TFileViewModel::ColCount> Columns {{
-    {"Filename", Qt::AlignLeft},
-    {"Path", Qt::AlignLeft},
-    {"Tags", Qt::AlignHCenter},
-    {"Track", Qt::AlignRight},
-    {"Title", Qt::AlignLeft},
-    {"Artist", Qt::AlignLeft},
-    {"Album", Qt::AlignLeft},
-    {"Year", Qt::AlignLeft},
-    {"Genres", Qt::AlignLeft},
+const std::array<ColumnInfo, TFileViewModel::ColCount> Columns {{
+    {"Filename", Qt::AlignLeft, &TTaggedFileList::SortFilenameOnly},
+    {"Path", Qt::AlignLeft, &TTaggedFileList::SortFilepathRelative},
+    {"Tags", Qt::AlignHCenter, nullptr},
+    {"Track", Qt::AlignRight, &TTaggedFileList::SortPreferredTrackNo},
+    {"Title", Qt::AlignLeft, &TTaggedFileList::SortPreferredTitle},
+    {"Artist", Qt::AlignLeft, &TTaggedFileList::SortPreferredArtist},
+    {"Album", Qt::AlignLeft, &TTaggedFileList::SortPreferredAlbum},
+    {"Year", Qt::AlignLeft, &TTaggedFileList::SortPreferredYear},
+    {"Genres", Qt::AlignLeft, nullptr},
 }};
 
 bool hasMusicBrainzRow(const TTaggedFile &file)
@@ -507,38 +509,14 @@ QModelIndex TFileViewModel::IndexOfFile(const TTaggedFile *file, int column) con
 
 bool TFileViewModel::ColumnSorts(int column)
 {
-    return column >= 0 && column < ColCount && column != ColTags && column != ColGenres;
+    return column >= 0 && column < ColCount && Columns[size_t(column)].sort;
 }
 
 bool TFileViewModel::SortFiles(int column, Qt::SortOrder order)
 {
     if (!ColumnSorts(column) || m_list.Busy())
         return false;
-    switch (column) {
-    case ColFilename:
-        m_list.SortFilenameOnly(order);
-        break;
-    case ColPath:
-        m_list.SortFilepathRelative(order);
-        break;
-    case ColTrack:
-        m_list.SortPreferredTrackNo(order);
-        break;
-    case ColTitle:
-        m_list.SortPreferredTitle(order);
-        break;
-    case ColArtist:
-        m_list.SortPreferredArtist(order);
-        break;
-    case ColAlbum:
-        m_list.SortPreferredAlbum(order);
-        break;
-    case ColYear:
-        m_list.SortPreferredYear(order);
-        break;
-    default:
-        return false;
-    }
+    (m_list.*Columns[size_t(column)].sort)(order);
     return true;
 }
 
@@ -587,52 +565,47 @@ QVariant TFileViewModel::data(const QModelIndex &index, int role) const
     }
 }
 
+namespace {
+
+// Track to Genres of a tag; a file row shows those of its preferred tag.
+QVariant tagValue(const TTagBase &tag, int column)
+{
+    switch (column) {
+    case TFileViewModel::ColTrack:
+        return tag.GetTrackString();
+    case TFileViewModel::ColTitle:
+        return tag.GetTitle();
+    case TFileViewModel::ColArtist:
+        return tag.GetArtist();
+    case TFileViewModel::ColAlbum:
+        return tag.GetAlbum();
+    case TFileViewModel::ColYear:
+        return QString::number(tag.GetYear());
+    case TFileViewModel::ColGenres:
+        return tag.GetGenreString();
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
 QVariant TFileViewModel::display(const Node &node, int column) const
 {
     const TTaggedFile &file = *node.owner->file;
     switch (node.kind) {
     case TFileRowKind::File:
-        switch (column) {
-        case ColFilename:
+        if (column == ColFilename)
             return file.FilenameOnly();
-        case ColPath:
+        if (column == ColPath)
             return file.FilePathRelative();
-        case ColTags:
+        if (column == ColTags)
             return file.TagsAvailable();
-        case ColTrack:
-            return file.PreferredTrackString();
-        case ColTitle:
-            return file.PreferredTitle();
-        case ColArtist:
-            return file.PreferredArtist();
-        case ColAlbum:
-            return file.PreferredAlbum();
-        case ColYear:
-            return QString::number(file.PreferredYear());
-        case ColGenres:
-            return file.PreferredGenreString();
-        }
-        break;
-    case TFileRowKind::Tag: {
-        const TTagBase &tag = TagOfKind(file, node.tag);
-        switch (column) {
-        case ColTags:
-            return tag.GetTagDescription();
-        case ColTrack:
-            return tag.GetTrackString();
-        case ColTitle:
-            return tag.GetTitle();
-        case ColArtist:
-            return tag.GetArtist();
-        case ColAlbum:
-            return tag.GetAlbum();
-        case ColYear:
-            return QString::number(tag.GetYear());
-        case ColGenres:
-            return tag.GetGenreString();
-        }
-        break;
-    }
+        return tagValue(file.PreferredTag(), column);
+    case TFileRowKind::Tag:
+        if (column == ColTags)
+            return TagOfKind(file, node.tag).GetTagDescription();
+        return tagValue(TagOfKind(file, node.tag), column);
     case TFileRowKind::MusicBrainz:
         if (column == ColTags)
             return QStringLiteral("MBrainz");
