@@ -200,6 +200,12 @@ TEST_F(FileViewTest, FilterBarHidesRowsAndCounts)
         EXPECT_TRUE(m_view.isRowHidden(row(name).row(), {})) << name;
     EXPECT_FALSE(m_view.isRowHidden(row("c.wav").row(), {}));
 
+    // Hidden rows stay with their files through a sort.
+    m_view.SortFilesBy(TFileViewModel::ColTitle, Qt::DescendingOrder);
+    for (const char *name : {"a.flac", "b.mp3", "d.mp3"})
+        EXPECT_TRUE(m_view.isRowHidden(row(name).row(), {})) << name;
+    EXPECT_FALSE(m_view.isRowHidden(row("c.wav").row(), {}));
+
     // A file that comes to match shows up.
     file("d.mp3").TagID3v2().SetTitle(QStringLiteral("Gamma too"));
     m_list.NotifyFileChanged(m_list.IndexOf(&file("d.mp3")));
