@@ -3,6 +3,8 @@
 #include "AutoOptionsPage.h"
 #include "DatabaseListModels.h"
 #include "DatabasePage.h"
+#include "FileFilterBar.h"
+#include "FileView.h"
 #include "FolderTidying.h"
 #include "Icons.h"
 #include "PlayerPanel.h"
@@ -130,6 +132,7 @@ TformMain::TformMain(const TOptions &options, QWidget *parent)
     m_session = std::make_unique<TSession>(std::move(hooks), options.dataFolder);
     m_session->SetUnknownArtistPolicy(TSession::TUnknownArtistPolicy::Ask);
     QDir().mkpath(m_session->DataFolder() + QStringLiteral("Scripts"));
+    m_files->SetFileList(FileList());
 
     connectActions();
     connectFileList();
@@ -365,8 +368,11 @@ void TformMain::finishLoad()
     m_filesToCorrect.clear();
     m_correcting = false;
     list.AutoCorrectAcrossFiles();
-    m_files->setColumnHidden(1, !list.Recursive);
+    m_files->SetPathColumnVisible(list.Recursive);
     setLoading(false);
+    if (m_settings.fileSortColumn >= 0)
+        m_files->SortFilesBy(
+            m_settings.fileSortColumn, m_settings.fileSortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
     m_statusText->setText(m_loadCancelled ? tr("Loading stopped: %n file(s) loaded.", nullptr, list.Count())
                                           : tr("%n file(s) loaded.", nullptr, list.Count()));
     updateTitleAndCounts();
@@ -510,44 +516,34 @@ bool TformMain::SaveChanges()
 
 int TformMain::UnsavedFileCount() const
 {
-    const TTaggedFileList &list = m_session->FileList();
-    int count = 0;
-    for (int i = 0; i < list.Count(); ++i)
-        count += list.Item(i).TagOrFileChanged() ? 1 : 0;
-    return count;
+    return m_files->FileModel() ? m_files->FileModel()->ChangedFileCount() : 0;
 }
 
 // --- Selection and the Intelli actions ---------------------------------------------------------
-
-std::vector<int> TformMain::SelectedFileIndexes() const
-{
-    std::vector<int> indexes;
-    QSet<int> seen;
-    // Top-level rows follow the list's order, so the order of file indexes is the view's.
-    const QModelIndexList rows
-        = m_files->selectionModel() ? m_files->selectionModel()->selectedRows() : QModelIndexList();
-    for (QModelIndex row : rows) {
-        while (row.parent().isValid())
-            row = row.parent();
-        if (!seen.contains(row.row())) {
-            seen.insert(row.row());
-            indexes.push_back(row.row());
-        }
-    }
-    std::sort(indexes.begin(), indexes.end());
-    return indexes;
-}
 
 void TformMain::runOnSelectedFiles(void (TTaggedFile::*operation)())
 {
     TTaggedFileList &list = FileList();
     if (busy())
         return;
-    for (const int index : SelectedFileIndexes()) {
-        (list.Item(index).*operation)();
-        list.NotifyFileChanged(index);
+    for (TTaggedFile *file : m_files->SelectedFiles()) {
+        (file->*operation)();
+        list.NotifyFileChanged(list.IndexOf(file));
     }
     updateTitleAndCounts();
+}
+
+void TformMain::fileFocusChanged(const QModelIndex &current)
+{
+    // The lookups need a file to look up.
+    const bool focused = current.isValid() && !busy();
+    for (const char *lookup : {"aLookupAlbumArtwork", "aLookupArtistWebsite", "aLookupMusicBrainz"})
+        m_actions[lookup]->setEnabled(focused);
+    const TCurrentTaggedFile shown = m_files->CurrentTaggedFile();
+    if (m_playerPanel->isVisible() && shown.file && !shown.multiSelection) {
+        m_playerPanel->Close();
+        m_playerPanel->OpenFile(shown.file->DiskFilename());
+    }
 }
 
 void TformMain::scheduleCountUpdate()
@@ -566,7 +562,7 @@ void TformMain::updateTitleAndCounts()
     const int unsaved = UnsavedFileCount();
     setWindowModified(unsaved > 0);
     const int files = m_session->FileList().Count();
-    const int selected = int(SelectedFileIndexes().size());
+    const int selected = int(m_files->SelectedFiles().size());
     QString text = tr("%n file(s)", nullptr, files);
     if (selected > 0)
         text += QStringLiteral(", %1 selected").arg(selected);
@@ -585,7 +581,8 @@ void TformMain::connectActions()
         if (!m_loadedFolder.isEmpty() && askAboutUnsavedChanges() != TUnsavedAnswer::Cancelled)
             LoadFolder(m_loadedFolder);
     });
-    connect(m_actions["aSelectAll"], &QAction::triggered, m_files, &QTreeView::selectAll);
+    connect(m_actions["aSelectAll"], &QAction::triggered, m_files, &TFileView::selectAll);
+    connect(m_actions["aSelectNext"], &QAction::triggered, m_files, &TFileView::SelectNextFile);
     connect(m_actions["aFilesFullExpand"], &QAction::triggered, m_files, &QTreeView::expandAll);
     connect(m_actions["aFilesFullCollapse"], &QAction::triggered, m_files, &QTreeView::collapseAll);
     connect(m_actions["aTagOpEditID3v2"], &QAction::triggered, this, [this] {
@@ -641,6 +638,20 @@ void TformMain::connectDatabasePages()
 
 void TformMain::connectFileList()
 {
+    connect(m_files, &TFileView::ChangedFileCountChanged, this, &TformMain::scheduleCountUpdate);
+    connect(m_files->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TformMain::scheduleCountUpdate);
+    connect(m_files->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        [this](const QModelIndex &current) { fileFocusChanged(current); });
+    connect(m_files, &TFileView::FilesSorted, this, [this](int column, Qt::SortOrder order) {
+        m_settings.fileSortColumn = column;
+        m_settings.fileSortDescending = order == Qt::DescendingOrder;
+    });
+    // The view's pop-up menu.
+    auto *popup = named(new QMenu(m_files), "popupFiles");
+    popup->addActions({m_actions["aSelectAll"], m_actions["aFilesFullExpand"], m_actions["aFilesFullCollapse"]});
+    m_files->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_files, &QWidget::customContextMenuRequested, popup,
+        [this, popup](const QPoint &at) { popup->popup(m_files->viewport()->mapToGlobal(at)); });
     TTaggedFileListEvents *events = FileList().Events();
     connect(events, &TTaggedFileListEvents::LoadProgress, this, &TformMain::loadProgress);
     connect(events, &TTaggedFileListEvents::LoadFinished, this, &TformMain::loadFinished);
@@ -702,13 +713,17 @@ QWidget *TformMain::buildFilesPage()
     m_splitterLeft = named(new QSplitter(Qt::Horizontal, page), "splitterLeft");
     m_splitterLeft->addWidget(buildFolderPanel());
     m_splitterRight = named(new QSplitter(Qt::Horizontal, m_splitterLeft), "splitterRight");
-    m_files = named(new QTreeView(m_splitterRight), "vstFiles");
-    m_files->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_files->setUniformRowHeights(true);
+    auto *filesPanel = named(new QWidget(m_splitterRight), "panelFiles");
+    auto *filesLayout = new QVBoxLayout(filesPanel);
+    filesLayout->setContentsMargins(0, 0, 0, 0);
+    filesLayout->setSpacing(2);
+    m_files = new TFileView(filesPanel);
+    filesLayout->addWidget(new TFileFilterBar(*m_files, filesPanel));
+    filesLayout->addWidget(m_files, 1);
     m_files->setAcceptDrops(true);
     m_files->viewport()->setAcceptDrops(true);
     m_files->viewport()->installEventFilter(this);
-    m_splitterRight->addWidget(m_files);
+    m_splitterRight->addWidget(filesPanel);
     m_splitterRight->addWidget(buildTagsPanel());
     m_splitterRight->setStretchFactor(0, 1);
     m_splitterLeft->addWidget(m_splitterRight);

@@ -23,6 +23,7 @@ class QTreeView;
 class QUrl;
 class QWidget;
 class TAutoOptionsPage;
+class TFileView;
 class TDatabasePage;
 class TPlayerPanel;
 class TSession;
@@ -61,11 +62,10 @@ public:
     bool SaveChanges();
     // How many files have changes that are not saved.
     int UnsavedFileCount() const;
+    TFileView &FileView() const { return *m_files; }
     // What a drop onto the file view does: one folder is loaded as if chosen in the tree; files
     // are added to the list, with their corrections. Anything else is left alone.
     void OpenDropped(const QList<QUrl> &urls);
-    // The file indexes of the files whose rows are selected, in view order, each once.
-    std::vector<int> SelectedFileIndexes() const;
 
 signals:
     // A load ended and its corrections ran.
@@ -106,6 +106,7 @@ private:
     bool busy() const;
     void setLoading(bool loading);
     void runOnSelectedFiles(void (TTaggedFile::*operation)());
+    void fileFocusChanged(const QModelIndex &current);
     void updateTitleAndCounts();
     void scheduleCountUpdate();
     void showMessageBox(int icon, const QString &text);
@@ -134,7 +135,7 @@ private:
     QWidget *m_folderPanel = nullptr;
     QTreeView *m_folders = nullptr;
     QFileSystemModel *m_folderModel = nullptr;
-    QTreeView *m_files = nullptr;
+    TFileView *m_files = nullptr;
     QWidget *m_tagsPanel = nullptr;
     QTabWidget *m_tagPages = nullptr;
     TPlayerPanel *m_playerPanel = nullptr;

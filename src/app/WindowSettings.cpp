@@ -61,6 +61,8 @@ TWindowSettings TWindowSettings::Load()
     ReadRegStrings(HKEY_CURRENT_USER, MruKey(), QStringLiteral("TagToFile"), settings.mruTagToFile);
     settings.geometry = readBytes(WindowKey(), "Geometry");
     settings.fileColumns = readBytes(WindowKey(), "FileColumns");
+    ReadRegInteger(HKEY_CURRENT_USER, WindowKey(), QStringLiteral("FileSortColumn"), settings.fileSortColumn);
+    ReadRegBool(HKEY_CURRENT_USER, WindowKey(), QStringLiteral("FileSortDescending"), settings.fileSortDescending);
     return settings;
 }
 
@@ -79,6 +81,8 @@ void TWindowSettings::Save() const
         HKEY_CURRENT_USER, WindowKey(), QStringLiteral("Geometry"), QString::fromLatin1(geometry.toBase64()));
     WriteRegString(
         HKEY_CURRENT_USER, WindowKey(), QStringLiteral("FileColumns"), QString::fromLatin1(fileColumns.toBase64()));
+    WriteRegInteger(HKEY_CURRENT_USER, WindowKey(), QStringLiteral("FileSortColumn"), fileSortColumn);
+    WriteRegBool(HKEY_CURRENT_USER, WindowKey(), QStringLiteral("FileSortDescending"), fileSortDescending);
 }
 
 std::optional<bool> TWindowSettings::ReadViewSwitch(const char *valueName)

@@ -30,6 +30,9 @@ struct TWindowSettings
     // order and sort, as Qt saves them.
     QByteArray geometry;
     QByteArray fileColumns;
+    // The file view's last sort, applied after each load; -1: none.
+    int fileSortColumn = -1;
+    bool fileSortDescending = false;
 
     static TWindowSettings Load();
     void Save() const;

@@ -164,10 +164,13 @@ TTaggedFile *TTaggedFileList::FindTagID3v2(const TTagID3v2 *tag) const
 // --- Sorting ---------------------------------------------------------------------------------
 
 template <typename Compare>
-void TTaggedFileList::sortFiles(Compare compare)
+void TTaggedFileList::sortFiles(Compare compare, Qt::SortOrder order)
 {
     refuseWhileBusy("Sort");
-    std::stable_sort(m_files.begin(), m_files.end(), [&](const auto &a, const auto &b) { return compare(*a, *b) < 0; });
+    // Descending compares the other way round rather than reversing, so ties keep their order.
+    const int sign = order == Qt::DescendingOrder ? -1 : 1;
+    std::stable_sort(
+        m_files.begin(), m_files.end(), [&](const auto &a, const auto &b) { return sign * compare(*a, *b) < 0; });
     emit m_events->FilesReordered();
 }
 
@@ -235,23 +238,25 @@ int compareKeys(SortField field, const SortKeys &a, const SortKeys &b, const Tex
 
 } // namespace
 
-void TTaggedFileList::SortFilename()
+void TTaggedFileList::SortFilename(Qt::SortOrder order)
 {
     const TextOrder text;
-    sortFiles([&](const TTaggedFile &a, const TTaggedFile &b) { return text(a.Filename(), b.Filename()); });
+    sortFiles([&](const TTaggedFile &a, const TTaggedFile &b) { return text(a.Filename(), b.Filename()); }, order);
 }
 
-void TTaggedFileList::SortFilenameOnly()
-{
-    const TextOrder text;
-    sortFiles([&](const TTaggedFile &a, const TTaggedFile &b) { return text(a.FilenameOnly(), b.FilenameOnly()); });
-}
-
-void TTaggedFileList::SortFilepathRelative()
+void TTaggedFileList::SortFilenameOnly(Qt::SortOrder order)
 {
     const TextOrder text;
     sortFiles(
-        [&](const TTaggedFile &a, const TTaggedFile &b) { return text(a.FilePathRelative(), b.FilePathRelative()); });
+        [&](const TTaggedFile &a, const TTaggedFile &b) { return text(a.FilenameOnly(), b.FilenameOnly()); }, order);
+}
+
+void TTaggedFileList::SortFilepathRelative(Qt::SortOrder order)
+{
+    const TextOrder text;
+    sortFiles(
+        [&](const TTaggedFile &a, const TTaggedFile &b) { return text(a.FilePathRelative(), b.FilePathRelative()); },
+        order);
 }
 
 namespace {
@@ -275,65 +280,65 @@ auto byKeys(SortField field, SortKeys (*keys)(const TTaggedFile &))
 
 } // namespace
 
-void TTaggedFileList::SortID3v1Album()
+void TTaggedFileList::SortID3v1Album(Qt::SortOrder order)
 {
-    sortFiles(byKeys(SortField::Album, id3v1Keys));
+    sortFiles(byKeys(SortField::Album, id3v1Keys), order);
 }
-void TTaggedFileList::SortID3v1Artist()
+void TTaggedFileList::SortID3v1Artist(Qt::SortOrder order)
 {
-    sortFiles(byKeys(SortField::Artist, id3v1Keys));
+    sortFiles(byKeys(SortField::Artist, id3v1Keys), order);
 }
-void TTaggedFileList::SortID3v1Title()
+void TTaggedFileList::SortID3v1Title(Qt::SortOrder order)
 {
-    sortFiles(byKeys(SortField::Title, id3v1Keys));
+    sortFiles(byKeys(SortField::Title, id3v1Keys), order);
 }
-void TTaggedFileList::SortID3v1TrackNo()
+void TTaggedFileList::SortID3v1TrackNo(Qt::SortOrder order)
 {
-    sortFiles(byKeys(SortField::TrackNo, id3v1Keys));
+    sortFiles(byKeys(SortField::TrackNo, id3v1Keys), order);
 }
-void TTaggedFileList::SortID3v1Year()
+void TTaggedFileList::SortID3v1Year(Qt::SortOrder order)
 {
-    sortFiles(byKeys(SortField::Year, id3v1Keys));
+    sortFiles(byKeys(SortField::Year, id3v1Keys), order);
 }
-void TTaggedFileList::SortID3v2Album()
+void TTaggedFileList::SortID3v2Album(Qt::SortOrder order)
 {
-    sortFiles(byKeys(SortField::Album, id3v2Keys));
+    sortFiles(byKeys(SortField::Album, id3v2Keys), order);
 }
-void TTaggedFileList::SortID3v2Artist()
+void TTaggedFileList::SortID3v2Artist(Qt::SortOrder order)
 {
-    sortFiles(byKeys(SortField::Artist, id3v2Keys));
+    sortFiles(byKeys(SortField::Artist, id3v2Keys), order);
 }
-void TTaggedFileList::SortID3v2Title()
+void TTaggedFileList::SortID3v2Title(Qt::SortOrder order)
 {
-    sortFiles(byKeys(SortField::Title, id3v2Keys));
+    sortFiles(byKeys(SortField::Title, id3v2Keys), order);
 }
-void TTaggedFileList::SortID3v2TrackNo()
+void TTaggedFileList::SortID3v2TrackNo(Qt::SortOrder order)
 {
-    sortFiles(byKeys(SortField::TrackNo, id3v2Keys));
+    sortFiles(byKeys(SortField::TrackNo, id3v2Keys), order);
 }
-void TTaggedFileList::SortID3v2Year()
+void TTaggedFileList::SortID3v2Year(Qt::SortOrder order)
 {
-    sortFiles(byKeys(SortField::Year, id3v2Keys));
+    sortFiles(byKeys(SortField::Year, id3v2Keys), order);
 }
-void TTaggedFileList::SortPreferredAlbum()
+void TTaggedFileList::SortPreferredAlbum(Qt::SortOrder order)
 {
-    sortFiles(byKeys(SortField::Album, preferredKeysOf));
+    sortFiles(byKeys(SortField::Album, preferredKeysOf), order);
 }
-void TTaggedFileList::SortPreferredArtist()
+void TTaggedFileList::SortPreferredArtist(Qt::SortOrder order)
 {
-    sortFiles(byKeys(SortField::Artist, preferredKeysOf));
+    sortFiles(byKeys(SortField::Artist, preferredKeysOf), order);
 }
-void TTaggedFileList::SortPreferredTitle()
+void TTaggedFileList::SortPreferredTitle(Qt::SortOrder order)
 {
-    sortFiles(byKeys(SortField::Title, preferredKeysOf));
+    sortFiles(byKeys(SortField::Title, preferredKeysOf), order);
 }
-void TTaggedFileList::SortPreferredTrackNo()
+void TTaggedFileList::SortPreferredTrackNo(Qt::SortOrder order)
 {
-    sortFiles(byKeys(SortField::TrackNo, preferredKeysOf));
+    sortFiles(byKeys(SortField::TrackNo, preferredKeysOf), order);
 }
-void TTaggedFileList::SortPreferredYear()
+void TTaggedFileList::SortPreferredYear(Qt::SortOrder order)
 {
-    sortFiles(byKeys(SortField::Year, preferredKeysOf));
+    sortFiles(byKeys(SortField::Year, preferredKeysOf), order);
 }
 
 // --- Multi-file field operations -------------------------------------------------------------

@@ -124,24 +124,25 @@ public:
     bool LoadAutoCorrectSettingsFromRegistry(HKEY rootKey, const QString &path);
     bool SaveAutoCorrectSettingsToRegistry(HKEY rootKey, const QString &path) const;
 
-    void SortFilename();
-    void SortFilenameOnly();
-    void SortFilepathRelative();
-    void SortID3v1Album();
-    void SortID3v1Artist();
-    void SortID3v1Title();
-    void SortID3v1TrackNo();
-    void SortID3v1Year();
-    void SortID3v2Album();
-    void SortID3v2Artist();
-    void SortID3v2Title();
-    void SortID3v2TrackNo();
-    void SortID3v2Year();
-    void SortPreferredAlbum();
-    void SortPreferredArtist();
-    void SortPreferredTitle();
-    void SortPreferredTrackNo();
-    void SortPreferredYear();
+    // The sorts are stable: files of equal keys keep the order they had, in either direction.
+    void SortFilename(Qt::SortOrder order = Qt::AscendingOrder);
+    void SortFilenameOnly(Qt::SortOrder order = Qt::AscendingOrder);
+    void SortFilepathRelative(Qt::SortOrder order = Qt::AscendingOrder);
+    void SortID3v1Album(Qt::SortOrder order = Qt::AscendingOrder);
+    void SortID3v1Artist(Qt::SortOrder order = Qt::AscendingOrder);
+    void SortID3v1Title(Qt::SortOrder order = Qt::AscendingOrder);
+    void SortID3v1TrackNo(Qt::SortOrder order = Qt::AscendingOrder);
+    void SortID3v1Year(Qt::SortOrder order = Qt::AscendingOrder);
+    void SortID3v2Album(Qt::SortOrder order = Qt::AscendingOrder);
+    void SortID3v2Artist(Qt::SortOrder order = Qt::AscendingOrder);
+    void SortID3v2Title(Qt::SortOrder order = Qt::AscendingOrder);
+    void SortID3v2TrackNo(Qt::SortOrder order = Qt::AscendingOrder);
+    void SortID3v2Year(Qt::SortOrder order = Qt::AscendingOrder);
+    void SortPreferredAlbum(Qt::SortOrder order = Qt::AscendingOrder);
+    void SortPreferredArtist(Qt::SortOrder order = Qt::AscendingOrder);
+    void SortPreferredTitle(Qt::SortOrder order = Qt::AscendingOrder);
+    void SortPreferredTrackNo(Qt::SortOrder order = Qt::AscendingOrder);
+    void SortPreferredYear(Qt::SortOrder order = Qt::AscendingOrder);
 
     int CountID3v1Field(TQuickDataField field, const QString &value, bool selectedOnly) const;
     void CountID3v1Field(
@@ -232,7 +233,7 @@ private:
     void commonLines(const LinesOf &linesOf, QStringList &values, int firstSelected, bool selectedOnly) const;
     void requireSelectionFeedback(bool selectedOnly) const;
     template <typename Compare>
-    void sortFiles(Compare compare);
+    void sortFiles(Compare compare, Qt::SortOrder order);
 
     std::unique_ptr<TTaggedFileListEvents> m_events;
     std::vector<std::unique_ptr<TTaggedFile>> m_files;

@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "app/FileView.h"
 
 #include "WidgetTestSupport.h"
 #include "common/TestSupport.h"
@@ -9,8 +10,11 @@
 #include "tags/id3v2/TagID3v2.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -20,6 +24,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
@@ -244,4 +249,52 @@ TEST_F(MainWindowTest, DroppedFoldersLoadAndDroppedFilesAreAdded)
     ASSERT_EQ(window.FileList().Count(), 3);
     EXPECT_EQ(window.FileList().Item(2).TagID3v2().GetTitle(), QStringLiteral("Loose")) << "corrected as loaded";
     EXPECT_EQ(window.LoadedFolder(), folder);
+}
+
+// A user's round: open a folder, sort by a column header, select all, run an Intelli action by its
+// keys, save by its keys, and find the files changed on disk.
+TEST_F(MainWindowTest, SortSelectCorrectAndSaveByKeys)
+{
+    const QString folder = songFolder();
+    TformMain window(options());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The load's own corrections off: here the Intelli action does the work.
+    for (QCheckBox *box : child<QWidget>(window, "tabAutoOptions")->findChildren<QCheckBox *>())
+        box->setCheckState(Qt::Unchecked);
+    QSignalSpy loaded(&window, &TformMain::FolderLoaded);
+    window.LoadFolder(folder);
+    ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }));
+    EXPECT_EQ(window.UnsavedFileCount(), 0);
+
+    TFileView &view = window.FileView();
+    QAbstractItemModel *model = view.model();
+    ASSERT_EQ(model->rowCount(), 3);
+    auto title = [&](int row) { return model->index(row, 4).data().toString(); };
+    EXPECT_EQ(title(0), QStringLiteral("song 0"));
+
+    // Two clicks on "Title": descending; the selected file stays selected.
+    view.setCurrentIndex(model->index(0, 0));
+    const QPoint titleHeader(view.header()->sectionViewportPosition(4) + 5, 5);
+    QTest::mouseClick(view.header()->viewport(), Qt::LeftButton, {}, titleHeader);
+    QTest::mouseClick(view.header()->viewport(), Qt::LeftButton, {}, titleHeader);
+    EXPECT_EQ(QStringList({title(0), title(1), title(2)}), QStringList({"song 2", "song 1", "song 0"}));
+    ASSERT_EQ(view.SelectedFiles().size(), 1);
+    EXPECT_EQ(view.SelectedFiles().first()->TagID3v2().GetTitle(), QStringLiteral("song 0"));
+
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(view.SelectedFiles().size(), 3);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QStringList({title(0), title(1), title(2)}), QStringList({"Song 2", "Song 1", "Song 0"}));
+    EXPECT_EQ(window.UnsavedFileCount(), 3);
+    EXPECT_TRUE(window.isWindowModified());
+
+    QTest::keyClick(&view, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(window.UnsavedFileCount(), 0);
+    EXPECT_FALSE(window.isWindowModified());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(titleOnDisk(folder + QStringLiteral("/%1.mp3").arg(i, 2, 10, QLatin1Char('0'))),
+            QStringLiteral("Song %1").arg(i));
+    EXPECT_EQ(child<QLabel>(window, "lblStatus")->text(), QStringLiteral("3 saved, 0 failed"));
 }

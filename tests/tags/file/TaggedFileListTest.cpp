@@ -6,6 +6,7 @@
 #include "platform/MessageHooks.h"
 #include "platform/Registry.h"
 #include "tags/PatternOperations.h"
+#include "tags/TaggedFileListEvents.h"
 #include "tags/artists/ArtistDatabases.h"
 #include "tags/id3v1/TagID3v1.h"
 #include "tags/id3v2/MutagenOracle.h"
@@ -18,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -651,6 +653,26 @@ TEST_F(TaggedFileListTest, UnwritableDatabaseIsShownAtEachSave)
         << shown[1].toStdString();
     list.SaveArtistGenreList();
     EXPECT_EQ(shown.size(), 3);
+}
+
+// Descending compares the other way round: files of equal keys keep the order they had, as in
+// an ascending sort, instead of being turned round with the rest.
+TEST_F(TaggedFileListTest, DescendingSortsKeepTiesInOrder)
+{
+    const char *titles[] = {"X", "Y", "X", "Y"};
+    for (int i = 0; i < 4; ++i)
+        make(QStringLiteral("%1.mp3").arg(QChar(u'a' + i)), mpegFrames() + id3v1Record(titles[i], "", "", 1));
+    m_list.LoadFromPath(m_dir.path());
+    m_list.SortFilenameOnly();
+    QSignalSpy reordered(m_list.Events(), &TTaggedFileListEvents::FilesReordered);
+
+    m_list.SortPreferredTitle(Qt::DescendingOrder);
+    EXPECT_EQ(names(), (QStringList {"b.mp3", "d.mp3", "a.mp3", "c.mp3"}));
+    m_list.SortPreferredTitle(Qt::AscendingOrder);
+    EXPECT_EQ(names(), (QStringList {"a.mp3", "c.mp3", "b.mp3", "d.mp3"}));
+    m_list.SortFilenameOnly(Qt::DescendingOrder);
+    EXPECT_EQ(names(), (QStringList {"d.mp3", "c.mp3", "b.mp3", "a.mp3"}));
+    EXPECT_EQ(reordered.size(), 3);
 }
 
 } // namespace
