@@ -298,3 +298,30 @@ TEST_F(MainWindowTest, SortSelectCorrectAndSaveByKeys)
             QStringLiteral("Song %1").arg(i));
     EXPECT_EQ(child<QLabel>(window, "lblStatus")->text(), QStringLiteral("3 saved, 0 failed"));
 }
+
+// A save names every file it could not write, with the reason, and keeps those changes pending;
+// Refresh asks before it would drop them.
+TEST_F(MainWindowTest, FailedSavesAreListedAndRefreshAsksFirst)
+{
+    const QString folder = songFolder(2);
+    TformMain window(options(folder));
+    ASSERT_TRUE(loadAndWait(window));
+    ASSERT_EQ(window.UnsavedFileCount(), 2);
+    const QString gone = window.FileList().Item(0).DiskFilename();
+    ASSERT_TRUE(QFile::remove(gone));
+
+    QString report;
+    answerNextBox(QMessageBox::Ok, &report);
+    EXPECT_FALSE(window.SaveChanges());
+    EXPECT_TRUE(report.startsWith(QStringLiteral("These files could not be saved:"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(gone)) << report.toStdString();
+    EXPECT_EQ(child<QLabel>(window, "lblStatus")->text(), QStringLiteral("1 saved, 1 failed"));
+    EXPECT_EQ(window.UnsavedFileCount(), 1);
+
+    QString question;
+    answerNextBox(QMessageBox::Cancel, &question);
+    window.Actions()["aRefresh"]->trigger();
+    EXPECT_EQ(question, QStringLiteral("Save changes before closing?"));
+    EXPECT_EQ(window.FileList().Count(), 2) << "nothing was reloaded";
+    EXPECT_EQ(window.UnsavedFileCount(), 1);
+}
