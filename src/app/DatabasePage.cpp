@@ -11,6 +11,7 @@ TDatabasePage::TDatabasePage(QTreeView *view, TDatabaseListModel *model, QAction
     : QObject(parent)
     , m_view(view)
     , m_model(model)
+    , m_newAction(newAction)
     , m_editAction(editAction)
     , m_deleteAction(deleteAction)
 {
@@ -29,7 +30,10 @@ TDatabasePage::TDatabasePage(QTreeView *view, TDatabaseListModel *model, QAction
         if (const int width = m_model->Columns()[column].width)
             header->resizeSection(int(column), width);
 
-    connect(header, &QHeaderView::sectionClicked, m_model, &TDatabaseListModel::SortByColumn);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
+        if (m_editable)
+            m_model->SortByColumn(column);
+    });
     // A reset (refresh, sort) clears the selection without telling the selection model's users.
     connect(m_model, &QAbstractItemModel::modelReset, this, &TDatabasePage::updateActions);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TDatabasePage::updateActions);
@@ -58,9 +62,16 @@ int TDatabasePage::SelectedRow() const
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
+void TDatabasePage::SetEditable(bool editable)
+{
+    m_editable = editable;
+    updateActions();
+}
+
 void TDatabasePage::updateActions()
 {
     const bool selected = SelectedRow() >= 0;
-    m_editAction->setEnabled(selected);
-    m_deleteAction->setEnabled(selected);
+    m_newAction->setEnabled(m_editable);
+    m_editAction->setEnabled(m_editable && selected);
+    m_deleteAction->setEnabled(m_editable && selected);
 }

@@ -24,16 +24,22 @@ public:
     // The selected row, or -1.
     int SelectedRow() const;
 
+    // Whether the database may be changed from the page now: while it may not (a load runs, or
+    // nothing handles the requests yet) New, Edit and Delete stay off and the header does not sort.
+    void SetEditable(bool editable);
+
 signals:
     void newRequested();
     void editRequested(int row);
     void deleteRequested(int row);
 
 private:
+    bool m_editable = true;
     void updateActions();
 
     QTreeView *m_view;
     TDatabaseListModel *m_model;
+    QAction *m_newAction;
     QAction *m_editAction;
     QAction *m_deleteAction;
 };

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QSet>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <array>
@@ -47,6 +48,22 @@ void appendRuns(QItemSelection &selection, const QAbstractItemModel &model, cons
     }
 }
 
+// The rows' own text colours suit their own backgrounds; a selected row shows the selection's
+// background, so it takes the selection's text colour.
+class TRowColourDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->state & QStyle::State_Selected)
+            option->palette.setBrush(QPalette::Text, option->palette.brush(QPalette::HighlightedText));
+    }
+};
+
 } // namespace
 
 TFileView::TFileView(QWidget *parent)
@@ -59,6 +76,7 @@ TFileView::TFileView(QWidget *parent)
     setAllColumnsShowFocus(true);
     // Row colours carry meaning (unsaved changes, odd files); the view's own alternation would hide them.
     setAlternatingRowColors(false);
+    setItemDelegate(new TRowColourDelegate(this));
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(true);
     header()->setSortIndicator(-1, Qt::AscendingOrder);

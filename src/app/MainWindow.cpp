@@ -15,6 +15,7 @@
 #include "tags/TaggedFile.h"
 #include "tags/TaggedFileList.h"
 #include "tags/TaggedFileListEvents.h"
+#include "tags/TaggedFileLoad.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,6 +33,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QSplitter>
 #include <QStatusBar>
@@ -142,9 +144,11 @@ TformMain::TformMain(const TOptions &options, QWidget *parent)
 
 TformMain::~TformMain()
 {
-    // A load still running hands files to this window: stop it before the views go.
-    if (m_session)
+    // A load still running hands files to this window: stop it, unheard, before the views go.
+    if (m_session) {
+        FileList().Events()->disconnect(this);
         FileList().CancelLoad();
+    }
 }
 
 TTaggedFileList &TformMain::FileList()
@@ -222,7 +226,12 @@ void TformMain::storeSettings()
 
 void TformMain::closeEvent(QCloseEvent *event)
 {
-    FileList().CancelLoad();
+    // A save in progress finishes first; the window closes on the next request.
+    if (m_saving) {
+        event->ignore();
+        return;
+    }
+    stopLoadNow();
     if (askAboutUnsavedChanges() == TUnsavedAnswer::Cancelled) {
         event->ignore();
         return;
@@ -297,7 +306,13 @@ void TformMain::scrollToCurrentFolder()
 bool TformMain::ChangeFolder(const QString &folder)
 {
     if (busy() || askAboutUnsavedChanges() == TUnsavedAnswer::Cancelled) {
-        selectFolderInTree(m_loadedFolder); // the tree goes back to the folder shown
+        // The tree goes back to the folder shown, or to no folder at all.
+        if (m_folderModel->index(m_loadedFolder).isValid() && !m_loadedFolder.isEmpty()) {
+            selectFolderInTree(m_loadedFolder);
+        } else {
+            const QSignalBlocker quiet(m_folders->selectionModel());
+            m_folders->setCurrentIndex(QModelIndex());
+        }
         return false;
     }
     LoadFolder(folder);
@@ -317,6 +332,7 @@ void TformMain::LoadFolder(const QString &folder)
         showMessageBox(QMessageBox::Warning, tidyFailures.join(u'\n'));
     list.Recursive = m_actions["aLoadRecursive"]->isChecked();
     m_loadedFolder = folder;
+    m_windowLoad = true;
     m_statusText->setText(m_messages.MessageText(QStringLiteral("LoadingFilesWait")));
     setLoading(true);
     list.StartLoadFromPath(folder);
@@ -333,6 +349,9 @@ void TformMain::loadProgress(int current, int max, const QString &fileName)
 
 void TformMain::loadFinished(bool cancelled)
 {
+    // Only the window's own folder loads end here.
+    if (!m_windowLoad)
+        return;
     // The corrections of every load, on what was loaded; nothing is written. Each step takes a
     // few dozen milliseconds, so the window keeps drawing and the files keep their places even
     // if a view reorders them meanwhile.
@@ -344,6 +363,7 @@ void TformMain::loadFinished(bool cancelled)
         m_filesToCorrect.push_back(&list.Item(i));
     m_nextToCorrect = 0;
     m_correcting = true;
+    m_stopCorrecting = false;
     correctSomeFiles();
 }
 
@@ -352,9 +372,9 @@ void TformMain::correctSomeFiles()
     constexpr qint64 StepMilliseconds = 30;
     QElapsedTimer step;
     step.start();
-    while (m_nextToCorrect < m_filesToCorrect.size() && step.elapsed() < StepMilliseconds)
+    while (!m_stopCorrecting && m_nextToCorrect < m_filesToCorrect.size() && step.elapsed() < StepMilliseconds)
         m_filesToCorrect[m_nextToCorrect++]->AutoCorrect();
-    if (m_nextToCorrect < m_filesToCorrect.size()) {
+    if (!m_stopCorrecting && m_nextToCorrect < m_filesToCorrect.size()) {
         loadProgress(int(m_nextToCorrect), int(m_filesToCorrect.size()), QString());
         QTimer::singleShot(0, this, &TformMain::correctSomeFiles);
         return;
@@ -365,8 +385,11 @@ void TformMain::correctSomeFiles()
 void TformMain::finishLoad()
 {
     TTaggedFileList &list = FileList();
+    m_loadCancelled = m_loadCancelled || m_stopCorrecting;
     m_filesToCorrect.clear();
     m_correcting = false;
+    m_stopCorrecting = false;
+    m_windowLoad = false;
     list.AutoCorrectAcrossFiles();
     m_files->SetPathColumnVisible(list.Recursive);
     setLoading(false);
@@ -377,6 +400,24 @@ void TformMain::finishLoad()
                                           : tr("%n file(s) loaded.", nullptr, list.Count()));
     updateTitleAndCounts();
     emit FolderLoaded(m_loadCancelled);
+}
+
+void TformMain::cancelLoad()
+{
+    // The reading stops at once; corrections still to run are left out (the next step ends the load).
+    if (m_correcting)
+        m_stopCorrecting = true;
+    else
+        FileList().CancelLoad();
+}
+
+void TformMain::stopLoadNow()
+{
+    FileList().CancelLoad(); // waits for the reading threads
+    if (m_correcting) {
+        m_stopCorrecting = true;
+        finishLoad();
+    }
 }
 
 bool TformMain::busy() const
@@ -390,13 +431,20 @@ void TformMain::setLoading(bool loading)
         QAction *action = m_actions[name];
         // What was off before the load stays off after it.
         if (loading) {
-            action->setProperty("enabledBeforeLoad", action->isEnabled());
+            m_enabledBeforeLoad.insert(action, action->isEnabled());
             action->setEnabled(false);
         } else {
-            action->setEnabled(action->property("enabledBeforeLoad").toBool());
+            action->setEnabled(m_enabledBeforeLoad.value(action, action->isEnabled()));
         }
     }
+    if (!loading) {
+        m_enabledBeforeLoad.clear();
+        fileFocusChanged(m_files->currentIndex()); // the lookups follow the focus the load left
+    }
     m_folders->setEnabled(!loading);
+    for (QWidget *list :
+        {findChild<QWidget *>(QStringLiteral("lvURLs")), findChild<QWidget *>(QStringLiteral("lvGenres"))})
+        list->setEnabled(!loading);
     m_loadProgress->setVisible(loading);
     m_cancelLoad->setVisible(loading);
     if (loading) {
@@ -451,18 +499,22 @@ void TformMain::OpenDropped(const QList<QUrl> &urls)
                 selectFolderInTree(folder);
             return;
         }
-        files << info.absoluteFilePath();
+        if (info.isFile())
+            files << info.absoluteFilePath();
     }
     TTaggedFileList &list = FileList();
-    const int first = list.Count();
-    for (const QString &file : std::as_const(files)) {
-        // The file's own path as the mask; masks ignore case, so a name that differs from it only
-        // in case comes along.
-        list.AddFromFilemask(file);
-    }
-    for (int i = first; i < list.Count(); ++i) {
-        list.Item(i).AutoCorrect();
-        list.NotifyFileChanged(i);
+    for (const QString &path : std::as_const(files)) {
+        // Audio files only, each once however it was named.
+        const auto identity = TTaggedFile::IdentityOf(path);
+        bool listed = false;
+        for (int i = 0; i < list.Count() && !listed; ++i)
+            listed = identity && list.Item(i).FileIdentity() == identity;
+        if (listed || !IsLoadedFileType(path))
+            continue;
+        TTaggedFile &file = list.Add();
+        file.LoadFromFile(path);
+        file.AutoCorrect();
+        list.NotifyFileChanged(list.Count() - 1);
     }
     updateTitleAndCounts();
 }
@@ -474,6 +526,7 @@ bool TformMain::SaveChanges()
     TTaggedFileList &list = FileList();
     if (busy())
         return false;
+    const QScopedValueRollback saving(m_saving, true);
     int toSave = 0;
     for (int i = 0; i < list.Count(); ++i)
         toSave += list.Item(i).TagOrFileChanged() ? 1 : 0;
@@ -586,8 +639,7 @@ void TformMain::connectActions()
     connect(m_actions["aFilesFullExpand"], &QAction::triggered, m_files, &QTreeView::expandAll);
     connect(m_actions["aFilesFullCollapse"], &QAction::triggered, m_files, &QTreeView::collapseAll);
     connect(m_actions["aTagOpEditID3v2"], &QAction::triggered, this, [this] {
-        showMessageBox(
-            QMessageBox::Critical, QStringLiteral("A dedicated ID3v2 editing window has not yet been implemented."));
+        showMessageBox(QMessageBox::Critical, m_messages.MessageText(QStringLiteral("TagID3v2NoPopupImplemented")));
     });
     for (const auto &intelli : IntelliActions) {
         const auto operation = intelli.operation;
@@ -612,7 +664,7 @@ void TformMain::connectActions()
         });
     }
     m_playerPanel->setVisible(false);
-    connect(m_cancelLoad, &QPushButton::clicked, this, [this] { FileList().CancelLoad(); });
+    connect(m_cancelLoad, &QPushButton::clicked, this, &TformMain::cancelLoad);
     connect(m_folders->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex &current) { folderSelected(current); });
 }
@@ -626,6 +678,9 @@ void TformMain::connectDatabasePages()
         m_actions["aURLDBNew"], m_actions["aURLDBEdit"], m_actions["aURLDBDelete"], this);
     m_genrePage = new TDatabasePage(genres, new TArtistGenreListModel(list.AutoCorrectArtistGenreList(), this),
         m_actions["aGenreDBNew"], m_actions["aGenreDBEdit"], m_actions["aGenreDBDelete"], this);
+    // New, Edit and Delete open dialogs of their own, which the window does not have yet.
+    m_urlPage->SetEditable(false);
+    m_genrePage->SetEditable(false);
     // The databases change behind the pages (a load adds what the user accepted).
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
         const QString page = m_pages->widget(index)->objectName();

@@ -5,11 +5,13 @@
 #include "UnknownArtistQuestions.h"
 #include "WindowSettings.h"
 
+#include <QHash>
 #include <QMainWindow>
 
 #include <memory>
 #include <vector>
 
+class QAction;
 class QFileSystemModel;
 class QLabel;
 class QMenu;
@@ -104,6 +106,9 @@ private:
     void correctSomeFiles();
     void finishLoad();
     bool busy() const;
+    void cancelLoad();
+    // Stops the reading and the corrections at once, keeping what was done.
+    void stopLoadNow();
     void setLoading(bool loading);
     void runOnSelectedFiles(void (TTaggedFile::*operation)());
     void fileFocusChanged(const QModelIndex &current);
@@ -125,6 +130,11 @@ private:
     std::vector<TTaggedFile *> m_filesToCorrect;
     size_t m_nextToCorrect = 0;
     bool m_correcting = false;
+    bool m_stopCorrecting = false;
+    // Set while a load the window started runs: only then is the list's LoadFinished its cue.
+    bool m_windowLoad = false;
+    bool m_saving = false;
+    QHash<QAction *, bool> m_enabledBeforeLoad;
     bool m_loadCancelled = false;
 
     QTabWidget *m_pages = nullptr;

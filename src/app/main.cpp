@@ -19,12 +19,18 @@ bool hasDisplay()
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// The folder named on the command line, or the folder of the file named there; empty when none is
+// named or what is named does not exist (said on standard error).
 QString folderToOpen(const QStringList &arguments)
 {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments[i].startsWith(u'-'))
             continue;
         const QFileInfo given(arguments[i]);
+        if (!given.exists()) {
+            std::fprintf(stderr, "orlenta: %s does not exist\n", qPrintable(arguments[i]));
+            return QString();
+        }
         return QDir::cleanPath(given.isDir() ? given.absoluteFilePath() : given.absolutePath());
     }
     return QString();

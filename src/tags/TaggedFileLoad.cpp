@@ -24,11 +24,6 @@ bool hasExtension(const QString &name, const char *extension)
     return name.endsWith(QLatin1StringView(extension), Qt::CaseInsensitive);
 }
 
-bool hasLoadedType(const QString &name)
-{
-    return std::any_of(
-        std::begin(LoadedTypes), std::end(LoadedTypes), [&name](const char *type) { return hasExtension(name, type); });
-}
 
 // A file a search found, and whether the name it was found under is a symbolic link.
 struct FoundFile
@@ -111,13 +106,19 @@ bool readRun(const TLoadRequest &request, const std::vector<FoundFile> &files, T
 
 } // namespace
 
+bool IsLoadedFileType(const QString &name)
+{
+    return std::any_of(
+        std::begin(LoadedTypes), std::end(LoadedTypes), [&name](const char *type) { return hasExtension(name, type); });
+}
+
 bool RunLoad(const TLoadRequest &request, TLoadReceiver &receiver, std::stop_token stop)
 {
     QStringList problems;
     // One walk through the tree finds all four types; each type keeps the walk's order and is
     // loaded (with its progress) as a search for it alone would, at a quarter of the folder reads.
     const std::vector<FoundFile> found = request.byType
-        ? findFiles(request, hasLoadedType, problems, stop)
+        ? findFiles(request, IsLoadedFileType, problems, stop)
         : findFiles(
             request, [](const QString &) { return true; }, problems, stop);
     if (!problems.isEmpty())

@@ -16,6 +16,9 @@ class TLoadDelivery;
 class TTaggedFile;
 class TTaggedFileList;
 
+// Whether a load lists a file of this name: the audio types, by their extension in any case.
+bool IsLoadedFileType(const QString &name);
+
 // What a folder load searches for and how it reads what it finds.
 struct TLoadRequest
 {

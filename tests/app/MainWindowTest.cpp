@@ -234,21 +234,34 @@ TEST_F(MainWindowTest, ACancelledLoadKeepsWhatWasLoaded)
 
 TEST_F(MainWindowTest, DroppedFoldersLoadAndDroppedFilesAreAdded)
 {
-    const QString folder = songFolder(2);
+    const QString loose = m_music.filePath(QStringLiteral("loose.mp3"));
+    TestSupport::writeFile(loose, id3v23Tag({{"TIT2", "loose"}}) + mpegFrames());
+    TestSupport::writeFile(m_music.filePath(QStringLiteral("notes.txt")), "not audio");
     TformMain window(options());
     window.show();
+    // Files dropped before any load: added, and the actions that need files still work.
+    window.OpenDropped({QUrl::fromLocalFile(loose), QUrl::fromLocalFile(m_music.filePath(QStringLiteral("notes.txt"))),
+        QUrl(QStringLiteral("https://example.invalid/x.mp3"))});
+    ASSERT_EQ(window.FileList().Count(), 1);
+    EXPECT_EQ(window.FileList().Item(0).TagID3v2().GetTitle(), QStringLiteral("Loose")) << "corrected as loaded";
+    EXPECT_TRUE(window.Actions()["aSaveChanges"]->isEnabled());
+    EXPECT_TRUE(window.Actions()["aSelectAll"]->isEnabled());
+
+    const QString folder = songFolder(2);
     QSignalSpy loaded(&window, &TformMain::FolderLoaded);
+    answerNextBox(QMessageBox::Discard);
     window.OpenDropped({QUrl::fromLocalFile(folder)});
     ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }));
     EXPECT_EQ(window.LoadedFolder(), folder);
     ASSERT_EQ(window.FileList().Count(), 2);
+    ASSERT_TRUE(window.SaveChanges());
 
-    const QString loose = m_music.filePath(QStringLiteral("loose.mp3"));
-    TestSupport::writeFile(loose, id3v23Tag({{"TIT2", "loose"}}) + mpegFrames());
-    window.OpenDropped({QUrl::fromLocalFile(loose), QUrl(QStringLiteral("https://example.invalid/x.mp3"))});
+    // A file dropped onto a saved folder is the only one with changes; the same file twice is one.
+    window.OpenDropped({QUrl::fromLocalFile(loose), QUrl::fromLocalFile(loose)});
     ASSERT_EQ(window.FileList().Count(), 3);
-    EXPECT_EQ(window.FileList().Item(2).TagID3v2().GetTitle(), QStringLiteral("Loose")) << "corrected as loaded";
+    EXPECT_EQ(window.UnsavedFileCount(), 1);
     EXPECT_EQ(window.LoadedFolder(), folder);
+    EXPECT_EQ(window.FileList().BasePath(), folder + u'/') << "the loaded folder's paths stay as they were";
 }
 
 // A user's round: open a folder, sort by a column header, select all, run an Intelli action by its
