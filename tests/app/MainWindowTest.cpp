@@ -130,6 +130,14 @@ TEST_F(MainWindowTest, FirstRunDefaults)
     EXPECT_EQ(child<QSplitter>(window, "splitterRight")->sizes().last(), 224);
     EXPECT_TRUE(window.LoadedFolder().isEmpty());
     EXPECT_TRUE(QDir(m_data.filePath(QStringLiteral("Scripts"))).exists());
+    // Every Auto box checked but "Track length"; the two three-state boxes ask.
+    for (const QCheckBox *box : child<QWidget>(window, "tabAutoOptions")->findChildren<QCheckBox *>()) {
+        const QString name = box->objectName();
+        const Qt::CheckState expected = name == u"cbAutoAddTrackLength"  ? Qt::Unchecked
+            : name == u"cbFileExtLowerCase" || name == u"cbAlbumNameFix" ? Qt::PartiallyChecked
+                                                                         : Qt::Checked;
+        EXPECT_EQ(box->checkState(), expected) << name.toStdString();
+    }
 }
 
 // The corrections of every load change what the user did not type: the window shows it, and
