@@ -1,7 +1,10 @@
 #include "ImageFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <dirent.h>
 
 namespace Corrections {
 
@@ -14,6 +17,23 @@ void sortSpellings(QStringList &names)
         const int folded = a.compare(b, Qt::CaseInsensitive);
         return folded != 0 ? folded < 0 : a < b;
     });
+}
+
+// Every name in a folder, of files and everything else, in the order the folder gives them: QDir
+// looks at each entry to filter it, which costs a stat per entry.
+QStringList allNames(const QString &folder)
+{
+    QStringList names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(QFile::decodeName(name.toByteArray()));
+    }
+    ::closedir(dir);
+    return names;
 }
 
 } // namespace
@@ -39,12 +59,33 @@ QString FindFileIgnoringCase(const QString &path)
 
 QString TFolderListings::FindFileIgnoringCase(const QString &path)
 {
-    const auto known = m_answers.constFind(path);
-    if (known != m_answers.cend())
-        return *known;
-    const QString found = lookUp(path);
-    m_answers.insert(path, found);
-    return found;
+    // Split by hand: a QFileInfo for each of the many names that are not there costs more than
+    // the rest of the lookup.
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0 || slash == path.size() - 1)
+        return Corrections::FindFileIgnoringCase(path);
+    const Listing &listing = listingOf(slash == 0 ? QStringLiteral("/") : path.left(slash));
+    if (listing.empty) {
+        // Nothing to go by: the disk answers, once per name.
+        const auto known = m_unlistedAnswers.constFind(path);
+        if (known != m_unlistedAnswers.cend())
+            return *known;
+        return *m_unlistedAnswers.insert(path, Corrections::FindFileIgnoringCase(path));
+    }
+    const QString name = path.mid(slash + 1);
+    const auto spelled = listing.byFoldedName.constFind(name.toCaseFolded());
+    if (spelled == listing.byFoldedName.cend())
+        return {};
+    // A name that matches counts when it is a file, as for the uncached lookup.
+    const QFileInfo info(path);
+    if (spelled->contains(name) && info.isFile())
+        return path;
+    const QDir folder = info.dir();
+    for (const QString &candidate : *spelled) {
+        if (QFileInfo(folder.filePath(candidate)).isFile())
+            return folder.filePath(candidate);
+    }
+    return {};
 }
 
 const TFolderListings::Listing &TFolderListings::listingOf(const QString &folder)
@@ -52,11 +93,8 @@ const TFolderListings::Listing &TFolderListings::listingOf(const QString &folder
     const auto known = m_folders.constFind(folder);
     if (known != m_folders.cend())
         return *known;
-    // Every kind of entry, unsorted: that needs no look at each entry's type, which costs a
-    // stat per entry. A name that matches is checked to be a file before it counts.
     Listing listing;
-    const QStringList names
-        = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QStringList names = allNames(folder);
     listing.empty = names.isEmpty();
     for (const QString &name : names)
         listing.byFoldedName[name.toCaseFolded()].append(name);
@@ -64,28 +102,6 @@ const TFolderListings::Listing &TFolderListings::listingOf(const QString &folder
         if (spellings.size() > 1)
             sortSpellings(spellings);
     return *m_folders.insert(folder, std::move(listing));
-}
-
-QString TFolderListings::lookUp(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    if (name.isEmpty())
-        return Corrections::FindFileIgnoringCase(path);
-    const Listing &listing = listingOf(info.path());
-    const auto spelled = listing.byFoldedName.constFind(name.toCaseFolded());
-    const bool listed = spelled != listing.byFoldedName.cend();
-    // The exact name is asked of the disk only when the listing holds it or cannot rule it out.
-    if ((listing.empty || (listed && spelled->contains(name))) && info.isFile())
-        return path;
-    if (!listed)
-        return {};
-    const QDir folder = info.dir();
-    for (const QString &candidate : *spelled) {
-        if (QFileInfo(folder.filePath(candidate)).isFile())
-            return folder.filePath(candidate);
-    }
-    return {};
 }
 
 } // namespace Corrections

@@ -12,8 +12,8 @@ namespace Corrections {
 // when there is none.
 QString FindFileIgnoringCase(const QString &path);
 
-// FindFileIgnoringCase for the many lookups of one correction run: each folder is listed once and
-// each path answered once, instead of a listing per lookup. What it holds is what the disk looked
+// FindFileIgnoringCase for the many lookups of one correction run: each folder is listed once,
+// instead of once per lookup. What it holds is what the disk looked
 // like during the run, so one lives for one run only.
 class TFolderListings
 {
@@ -30,10 +30,10 @@ private:
         bool empty = true;
     };
     const Listing &listingOf(const QString &folder);
-    QString lookUp(const QString &path);
 
     QHash<QString, Listing> m_folders;
-    QHash<QString, QString> m_answers;
+    // What the disk answered for names in folders whose listing is empty.
+    QHash<QString, QString> m_unlistedAnswers;
 };
 
 } // namespace Corrections
