@@ -408,6 +408,8 @@ void TTaggedFile::AutoCorrect()
     // A file that could not be read has empty tags here: corrections would invent them.
     if (!m_owner || !m_readError.isEmpty())
         return;
+    // The rules of one file share its folder listings, or those of the caller's run.
+    const auto run = m_owner->BeginCorrectionRun();
     for (const Corrections::TCorrectionSwitch &entry : Corrections::CorrectionSwitches())
         if (entry.stage == Corrections::TCorrectionStage::PerFile && (*m_owner).*entry.setting)
             (this->*entry.step)();

@@ -104,10 +104,11 @@ public:
     void NotifyFileChanged(int index);
 
     // What the corrections of one run learn of the disk (folder listings), shared by all files.
-    // AutoCorrect holds one for its run; a caller that runs the files' corrections in steps of
-    // its own holds one from its first step to its AutoCorrectAcrossFiles, and no longer: files
-    // and folders may change on disk between runs. A run begun while another is open shares it
-    // and ends nothing. It must not outlive the list.
+    // AutoCorrect holds one for its run, and a file's AutoCorrect one for that file when no run is
+    // open. A caller that runs the files' corrections in steps of its own holds one from its first
+    // step to its AutoCorrectAcrossFiles, and no longer: files and folders may change on disk
+    // between runs. A run begun while another is open shares it and ends nothing. It must not
+    // outlive the list.
     class CorrectionRun
     {
     public:
