@@ -340,11 +340,17 @@ void TformMain::LoadFolder(const QString &folder)
 
 void TformMain::loadProgress(int current, int max, const QString &fileName)
 {
+    // A bar and a label repaint at once when they change: ten times a second is plenty for the eye.
+    constexpr qint64 ShowEveryMilliseconds = 100;
+    const bool done = current >= max;
+    if (!done && m_sinceProgressShown.isValid() && m_sinceProgressShown.elapsed() < ShowEveryMilliseconds)
+        return;
+    m_sinceProgressShown.start();
     if (!fileName.isEmpty())
         m_statusText->setText(fileName);
     if (m_loadProgress->maximum() != max)
         m_loadProgress->setMaximum(max);
-    m_loadProgress->setValue(current >= max ? 0 : current);
+    m_loadProgress->setValue(done ? 0 : current);
 }
 
 void TformMain::loadFinished(bool cancelled)
@@ -364,6 +370,7 @@ void TformMain::loadFinished(bool cancelled)
     m_nextToCorrect = 0;
     m_correcting = true;
     m_stopCorrecting = false;
+    m_correctionRun.emplace(list.BeginCorrectionRun());
     correctSomeFiles();
 }
 
@@ -391,6 +398,7 @@ void TformMain::finishLoad()
     m_stopCorrecting = false;
     m_windowLoad = false;
     list.AutoCorrectAcrossFiles();
+    m_correctionRun.reset();
     m_files->SetPathColumnVisible(list.Recursive);
     setLoading(false);
     if (m_settings.fileSortColumn >= 0)

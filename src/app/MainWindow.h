@@ -4,11 +4,14 @@
 #include "MessageTable.h"
 #include "UnknownArtistQuestions.h"
 #include "WindowSettings.h"
+#include "tags/TaggedFileList.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -30,7 +33,6 @@ class TDatabasePage;
 class TPlayerPanel;
 class TSession;
 class TTaggedFile;
-class TTaggedFileList;
 
 // The main window: the folder tree, the file view and the tags panel on the "Files" page, the
 // script page and the two database pages, the menus and toolbars over one action table, the
@@ -126,11 +128,14 @@ private:
     bool m_shownOnce = false;
     bool m_closing = false;
     bool m_countUpdatePending = false;
+    QElapsedTimer m_sinceProgressShown;
     // The corrections of a load, run in steps after it so that the window stays responsive.
     std::vector<TTaggedFile *> m_filesToCorrect;
     size_t m_nextToCorrect = 0;
     bool m_correcting = false;
     bool m_stopCorrecting = false;
+    // Shares the folder listings among the steps; ends with them.
+    std::optional<TTaggedFileList::CorrectionRun> m_correctionRun;
     // Set while a load the window started runs: only then is the list's LoadFinished its cue.
     bool m_windowLoad = false;
     bool m_saving = false;

@@ -47,7 +47,7 @@ void TTaggedFile::Assign(const TTaggedFile &source)
     m_owner = source.m_owner;
     m_tagID3v1->Assign(*source.m_tagID3v1);
     m_tagID3v2->Assign(*source.m_tagID3v2);
-    m_filename = source.m_filename;
+    changeFilename(source.m_filename);
 }
 
 void TTaggedFile::Clear()
@@ -55,7 +55,7 @@ void TTaggedFile::Clear()
     m_tagID3v1->Clear();
     m_tagID3v2->Clear();
     m_tagVorbis->Clear();
-    m_filename.clear();
+    changeFilename(QString());
     m_diskFilename.clear();
     m_fileChanged = false;
     m_errors.clear();
@@ -73,7 +73,7 @@ void TTaggedFile::ReadTags(const QString &fileName)
 {
     m_streamInformation.clear();
     m_diskFilename = fileName;
-    m_filename = fileName;
+    changeFilename(fileName);
     // One open file serves every reader.
     ReadOnlyFile file(fileName);
     const bool opened = file.open();
@@ -221,7 +221,7 @@ void TTaggedFile::SetFilename(const QString &value)
 {
     if (value == m_filename)
         return;
-    m_filename = value;
+    changeFilename(value);
     m_fileChanged = true;
 }
 
@@ -234,8 +234,19 @@ void TTaggedFile::SetFilenameOnly(const QString &value)
 {
     if (value == FilenameOnly())
         return;
-    m_filename = FilePath() + value;
+    changeFilename(FilePath() + value);
     m_fileChanged = true;
+}
+
+void TTaggedFile::changeFilename(const QString &value)
+{
+    if (!m_listedIn) {
+        m_filename = value;
+        return;
+    }
+    const QString oldName = FilenameOnly();
+    m_filename = value;
+    m_listedIn->fileRenamed(*this, oldName);
 }
 
 QString TTaggedFile::FilePath() const
@@ -397,6 +408,8 @@ void TTaggedFile::AutoCorrect()
     // A file that could not be read has empty tags here: corrections would invent them.
     if (!m_owner || !m_readError.isEmpty())
         return;
+    // The rules of one file share its folder listings, or those of the caller's run.
+    const auto run = m_owner->BeginCorrectionRun();
     for (const Corrections::TCorrectionSwitch &entry : Corrections::CorrectionSwitches())
         if (entry.stage == Corrections::TCorrectionStage::PerFile && (*m_owner).*entry.setting)
             (this->*entry.step)();
@@ -458,13 +471,14 @@ void TTaggedFile::AutoAddBandURLs()
 void TTaggedFile::AutoAddAlbumArt()
 {
     if (m_owner && mayAddID3Tags())
-        m_tagID3v2->AutoAddAlbumArt(m_owner->AutoAddCoverArtBrackets);
+        m_tagID3v2->AutoAddAlbumArt(m_owner->AutoAddCoverArtBrackets, m_owner->RunFolderListings());
 }
 
 void TTaggedFile::AutoAddBandLogo()
 {
     if (m_owner && mayAddID3Tags())
-        m_tagID3v2->AutoAddBandLogo(m_owner->AutoAddArtistLogoPath, m_removeInvalidFilenameChars);
+        m_tagID3v2->AutoAddBandLogo(
+            m_owner->AutoAddArtistLogoPath, m_removeInvalidFilenameChars, m_owner->RunFolderListings());
 }
 
 void TTaggedFile::AutoAddMissingTag()

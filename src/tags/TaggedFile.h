@@ -143,6 +143,9 @@ public:
     void AutoCorrectOriginalFilename();
 
 private:
+    friend class TTaggedFileList;
+    // Every change of m_filename goes through here: the list holding the file indexes its names.
+    void changeFilename(const QString &value);
     void fail(const QString &message);
     // Whether a correction may create an ID3 tag here (MP3 files only), and whether it may run on
     // `tag`: one the file has, or one it may gain.
@@ -155,6 +158,9 @@ private:
     void refreshIdentity();
 
     TTaggedFileList *m_owner;
+    // The list whose files this is, set when it joins; files being read on a loading thread, and
+    // files of no list, have none.
+    TTaggedFileList *m_listedIn = nullptr;
     QString m_filename;
     QString m_diskFilename;
     std::unique_ptr<TTagID3v1> m_tagID3v1;

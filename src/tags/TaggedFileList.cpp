@@ -6,6 +6,7 @@
 #include "NumberText.h"
 #include "artists/ArtistDatabases.h"
 #include "corrections/CorrectionSwitches.h"
+#include "corrections/ImageFiles.h"
 #include "id3v1/TagID3v1.h"
 #include "id3v2/TagID3v2.h"
 #include "platform/Exceptions.h"
@@ -92,15 +93,23 @@ int TTaggedFileList::IndexOf(const TTaggedFile *file) const
 TTaggedFile &TTaggedFileList::Add()
 {
     refuseWhileBusy("Add");
-    m_files.push_back(std::make_unique<TTaggedFile>(this));
+    appendFile(std::make_unique<TTaggedFile>(this));
     emit m_events->FilesAdded(Count() - 1, Count() - 1);
     return *m_files.back();
+}
+
+void TTaggedFileList::appendFile(std::unique_ptr<TTaggedFile> file)
+{
+    file->m_listedIn = this;
+    m_files.push_back(std::move(file));
+    m_filenameIndex.Appended(m_files);
 }
 
 void TTaggedFileList::Clear()
 {
     refuseWhileBusy("Clear");
     m_files.clear();
+    m_filenameIndex.Invalidate();
     m_byIdentity.clear();
     m_loadProblems.clear();
     emit m_events->FilesCleared();
@@ -139,10 +148,12 @@ TTaggedFile *TTaggedFileList::FindFilename(const QString &fileName) const
 
 TTaggedFile *TTaggedFileList::FindFilenameOnly(const QString &fileName) const
 {
-    for (const auto &file : m_files)
-        if (file->FilenameOnly() == fileName)
-            return file.get();
-    return nullptr;
+    return m_filenameIndex.Find(m_files, fileName);
+}
+
+void TTaggedFileList::fileRenamed(TTaggedFile &file, const QString &oldFilenameOnly)
+{
+    m_filenameIndex.Renamed(file, oldFilenameOnly);
 }
 
 TTaggedFile *TTaggedFileList::FindTagID3v1(const TTagID3v1 *tag) const
@@ -171,6 +182,7 @@ void TTaggedFileList::sortFiles(Compare compare, Qt::SortOrder order)
     const int sign = order == Qt::DescendingOrder ? -1 : 1;
     std::stable_sort(
         m_files.begin(), m_files.end(), [&](const auto &a, const auto &b) { return sign * compare(*a, *b) < 0; });
+    m_filenameIndex.Invalidate();
     emit m_events->FilesReordered();
 }
 
@@ -772,7 +784,7 @@ public:
         TTaggedFile &file = *loaded.file;
         file.OnUnknownArtistURLDetected = m_list.OnUnknownArtistURLDetected;
         file.OnUnknownArtistGenreDetected = m_list.OnUnknownArtistGenreDetected;
-        m_list.m_files.push_back(std::move(loaded.file));
+        m_list.appendFile(std::move(loaded.file));
         emit m_list.m_events->FilesAdded(m_list.Count() - 1, m_list.Count() - 1);
         file.ParseForUnknownData();
     }
@@ -907,9 +919,36 @@ private:
 
 } // namespace
 
+TTaggedFileList::CorrectionRun::CorrectionRun(
+    TTaggedFileList *list, std::unique_ptr<Corrections::TFolderListings> listings)
+    : m_list(list)
+    , m_listings(std::move(listings))
+{ }
+
+TTaggedFileList::CorrectionRun::CorrectionRun(CorrectionRun &&other) noexcept
+    : m_list(std::exchange(other.m_list, nullptr))
+    , m_listings(std::move(other.m_listings))
+{ }
+
+TTaggedFileList::CorrectionRun::~CorrectionRun()
+{
+    if (m_list && m_listings)
+        m_list->m_runListings = nullptr;
+}
+
+TTaggedFileList::CorrectionRun TTaggedFileList::BeginCorrectionRun()
+{
+    if (m_runListings)
+        return {this, nullptr};
+    auto listings = std::make_unique<Corrections::TFolderListings>();
+    m_runListings = listings.get();
+    return {this, std::move(listings)};
+}
+
 void TTaggedFileList::AutoCorrect()
 {
     refuseWhileBusy("AutoCorrect");
+    const CorrectionRun run = BeginCorrectionRun();
     for (auto &file : m_files)
         file->AutoCorrect();
     AutoCorrectAcrossFiles();
@@ -950,6 +989,9 @@ void TTaggedFileList::SaveChanges()
     // Files are saved by index: a slot of the signals below must not change the list under it.
     const QScopedValueRollback saving(m_saving, true);
     m_foldersLeft.clear();
+    // The saves move files: a run still open afterwards lists the folders anew.
+    if (m_runListings)
+        *m_runListings = {};
     const int total = Count();
     for (int i = 0; i < total; ++i) {
         TTaggedFile &file = Item(i);

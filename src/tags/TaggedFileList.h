@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DisplayTables.h"
+#include "FilenameIndex.h"
 #include "TagTypes.h"
 #include "TaggedFile.h"
 #include "platform/Registry.h"
@@ -22,6 +23,9 @@ struct TLoadRequest;
 enum class TLoadEnd;
 class ID3v2UserFrameList;
 class TID3v2Picture;
+namespace Corrections {
+class TFolderListings;
+}
 
 using TOnTagLoadProgress = std::function<void(int current, int max, const QString &fileName)>;
 using TOnTaggedFileSelect = std::function<void(int index, bool &selected)>;
@@ -99,7 +103,31 @@ public:
     // For code that edits a listed file directly: tells the views that file `index` changed.
     void NotifyFileChanged(int index);
 
-    // Every file's corrections, then AutoCorrectAcrossFiles.
+    // What the corrections of one run learn of the disk (folder listings), shared by all files.
+    // AutoCorrect holds one for its run, and a file's AutoCorrect one for that file when no run is
+    // open. A caller that runs the files' corrections in steps of its own holds one from its first
+    // step to its AutoCorrectAcrossFiles, and no longer: files and folders may change on disk
+    // between runs. A run begun while another is open shares it and ends nothing. It must not
+    // outlive the list.
+    class CorrectionRun
+    {
+    public:
+        CorrectionRun(CorrectionRun &&other) noexcept;
+        CorrectionRun &operator=(CorrectionRun &&) = delete;
+        ~CorrectionRun();
+
+    private:
+        friend class TTaggedFileList;
+        CorrectionRun(TTaggedFileList *list, std::unique_ptr<Corrections::TFolderListings> listings);
+
+        TTaggedFileList *m_list;
+        std::unique_ptr<Corrections::TFolderListings> m_listings;
+    };
+    [[nodiscard]] CorrectionRun BeginCorrectionRun();
+    // The listings of the run under way; null outside a run, where each lookup asks the disk.
+    Corrections::TFolderListings *RunFolderListings() const { return m_runListings; }
+
+    // Every file's corrections, then AutoCorrectAcrossFiles, in one run.
     void AutoCorrect();
     // The corrections that look at all files at once (the track counts of albums), for a caller
     // that ran the files' own corrections in steps of its own.
@@ -207,7 +235,11 @@ public:
     void NoteFolderLeft(const QString &folder) { m_foldersLeft.insert(folder); }
 
 private:
+    friend class TTaggedFile;
     void setDefaults();
+    // Lists a file (Add, a load) and indexes it.
+    void appendFile(std::unique_ptr<TTaggedFile> file);
+    void fileRenamed(TTaggedFile &file, const QString &oldFilenameOnly);
     void loadOrSeedDatabases();
     // Where loads hand their files to the list.
     class LoadJoin;
@@ -237,6 +269,10 @@ private:
 
     std::unique_ptr<TTaggedFileListEvents> m_events;
     std::vector<std::unique_ptr<TTaggedFile>> m_files;
+    // FindFilenameOnly asks it; built on demand, hence mutable.
+    mutable TFilenameIndex m_filenameIndex;
+    // Owned by the open CorrectionRun.
+    Corrections::TFolderListings *m_runListings = nullptr;
     std::unique_ptr<TArtistLinkDatabase> m_artistLinks;
     std::unique_ptr<TArtistGenreDatabase> m_artistGenres;
     QString m_basePath;

@@ -38,7 +38,7 @@ void TTagBase::AutoCorrectFirstCharUp()
 
 void TTagBase::AutoCorrectDatesFromAlbum()
 {
-    const auto found = FindYear(GetAlbum(), GetFilename(), QDate::currentDate().year());
+    const auto found = FindYear(GetAlbum(), GetFilename(), CurrentYear());
     // The album is the user's own statement and wins; a number somewhere in the path is only
     // good enough to fill a missing year.
     if (found && (!found->fromPath || GetYear() == 0))

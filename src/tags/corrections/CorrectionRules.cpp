@@ -3,6 +3,7 @@
 #include "tags/artists/ArtistDatabases.h"
 
 #include <QChar>
+#include <QDateTime>
 #include <QRegularExpression>
 
 namespace Corrections {
@@ -111,6 +112,20 @@ std::optional<int> FindApostropheYear(const QString &text)
 int CenturyYear(int twoDigits, int currentYear)
 {
     return twoDigits <= currentYear % 100 + 1 ? 2000 + twoDigits : 1900 + twoDigits;
+}
+
+int CurrentYear()
+{
+    thread_local int year = 0;
+    thread_local qint64 yearStarts = 0;
+    thread_local qint64 yearEnds = 0;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (year == 0 || now < yearStarts || now >= yearEnds) {
+        year = QDate::currentDate().year();
+        yearStarts = QDate(year, 1, 1).startOfDay().toMSecsSinceEpoch();
+        yearEnds = QDate(year + 1, 1, 1).startOfDay().toMSecsSinceEpoch();
+    }
+    return year;
 }
 
 std::optional<FoundYear> FindYear(const QString &album, const QString &path, int currentYear)

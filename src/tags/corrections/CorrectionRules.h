@@ -40,6 +40,11 @@ void RemoveEntriesWithValue(List &list, const QString &text, ValueOf valueOf, Re
 // (letter case ignored); nothing when it has them all.
 std::optional<QString> WithArtistGenres(const QString &genreText, const TArtistGenre &entry);
 
+// The local year now, as QDate::currentDate().year(). The date rule asks it for every tag of every
+// file, and the local time costs a time zone conversion each time: the year is kept until the
+// next new year's midnight (or a clock set back before the last one).
+int CurrentYear();
+
 // The year in an album name or a path: the first run of exactly four digits (no digit on either
 // side) between 1900 and the year after `currentYear`.
 std::optional<int> FindFourDigitYear(const QString &text, int currentYear);

@@ -47,6 +47,11 @@ QString cutAt(const QString &text, const QString &marker)
     return at < 0 ? text : text.left(at);
 }
 
+QString findImage(const QString &path, TFolderListings *listings)
+{
+    return listings ? listings->FindFileIgnoringCase(path) : FindFileIgnoringCase(path);
+}
+
 } // namespace
 
 void TTagID3v2::AutoCorrectFirstCharUp()
@@ -159,7 +164,7 @@ void TTagID3v2::AutoAddBandURLs(const TArtistLinkDatabase &database)
     }
 }
 
-void TTagID3v2::AutoAddAlbumArt(const QStringList &brackets)
+void TTagID3v2::AutoAddAlbumArt(const QStringList &brackets, TFolderListings *listings)
 {
     if (brackets.size() != ID3v2PictureTypeCount)
         throw Exception(
@@ -188,7 +193,7 @@ void TTagID3v2::AutoAddAlbumArt(const QStringList &brackets)
             if (type == FrontCoverType)
                 candidates << baseName + QStringLiteral(".jpg") << folderImage;
             for (const QString &candidate : std::as_const(candidates)) {
-                const QString found = FindFileIgnoringCase(candidate);
+                const QString found = findImage(candidate, listings);
                 if (found.isEmpty())
                     continue;
                 if (!Pictures().FindPictureType(type))
@@ -199,7 +204,7 @@ void TTagID3v2::AutoAddAlbumArt(const QStringList &brackets)
     }
 }
 
-void TTagID3v2::AutoAddBandLogo(const QString &logoFolder, bool removeInvalidChars)
+void TTagID3v2::AutoAddBandLogo(const QString &logoFolder, bool removeInvalidChars, TFolderListings *listings)
 {
     const QString artist = GetArtist();
     const QString fileName = GetFilename();
@@ -217,7 +222,7 @@ void TTagID3v2::AutoAddBandLogo(const QString &logoFolder, bool removeInvalidCha
         candidates << logos + artistFile;
     candidates << parent + QStringLiteral("Artist.jpg") << parent + artistFile;
     for (const QString &candidate : std::as_const(candidates)) {
-        const QString found = FindFileIgnoringCase(candidate);
+        const QString found = findImage(candidate, listings);
         if (found.isEmpty())
             continue;
         const QString description = artist + QStringLiteral(" logo");

@@ -1,9 +1,42 @@
 #include "ImageFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
+
 namespace Corrections {
+
+namespace {
+
+// Sorted ignoring case, then exactly, so the choice among several spellings is stable.
+void sortSpellings(QStringList &names)
+{
+    std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int folded = a.compare(b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    });
+}
+
+// Every name in a folder, of files and everything else, in the order the folder gives them: QDir
+// looks at each entry to filter it, which costs a stat per entry.
+QStringList allNames(const QString &folder)
+{
+    QStringList names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(QFile::decodeName(name.toByteArray()));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+} // namespace
 
 QString FindFileIgnoringCase(const QString &path)
 {
@@ -14,18 +47,61 @@ QString FindFileIgnoringCase(const QString &path)
     if (name.isEmpty())
         return {};
     const QDir folder = info.dir();
-    // Sorted ignoring case, then exactly, so the choice among several spellings is stable.
-    QStringList names = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
-    std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const int folded = a.compare(b, Qt::CaseInsensitive);
-        return folded != 0 ? folded < 0 : a < b;
-    });
     const QString folded = name.toCaseFolded();
+    QStringList names = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    sortSpellings(names);
     for (const QString &candidate : std::as_const(names)) {
         if (candidate.toCaseFolded() == folded && QFileInfo(folder.filePath(candidate)).isFile())
             return folder.filePath(candidate);
     }
     return {};
+}
+
+QString TFolderListings::FindFileIgnoringCase(const QString &path)
+{
+    // Split by hand: a QFileInfo for each of the many names that are not there costs more than
+    // the rest of the lookup.
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0 || slash == path.size() - 1)
+        return Corrections::FindFileIgnoringCase(path);
+    const Listing &listing = listingOf(slash == 0 ? QStringLiteral("/") : path.left(slash));
+    if (listing.empty) {
+        // Nothing to go by: the disk answers, once per name.
+        const auto known = m_unlistedAnswers.constFind(path);
+        if (known != m_unlistedAnswers.cend())
+            return *known;
+        return *m_unlistedAnswers.insert(path, Corrections::FindFileIgnoringCase(path));
+    }
+    const QString name = path.mid(slash + 1);
+    const auto spelled = listing.byFoldedName.constFind(name.toCaseFolded());
+    if (spelled == listing.byFoldedName.cend())
+        return {};
+    // A name that matches counts when it is a file, as for the uncached lookup.
+    const QFileInfo info(path);
+    if (spelled->contains(name) && info.isFile())
+        return path;
+    const QDir folder = info.dir();
+    for (const QString &candidate : *spelled) {
+        if (QFileInfo(folder.filePath(candidate)).isFile())
+            return folder.filePath(candidate);
+    }
+    return {};
+}
+
+const TFolderListings::Listing &TFolderListings::listingOf(const QString &folder)
+{
+    const auto known = m_folders.constFind(folder);
+    if (known != m_folders.cend())
+        return *known;
+    Listing listing;
+    const QStringList names = allNames(folder);
+    listing.empty = names.isEmpty();
+    for (const QString &name : names)
+        listing.byFoldedName[name.toCaseFolded()].append(name);
+    for (QStringList &spellings : listing.byFoldedName)
+        if (spellings.size() > 1)
+            sortSpellings(spellings);
+    return *m_folders.insert(folder, std::move(listing));
 }
 
 } // namespace Corrections

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace Corrections {
 
@@ -9,5 +11,29 @@ namespace Corrections {
 // folder's names that differ only in case. Only regular files, or links to them, count. Empty
 // when there is none.
 QString FindFileIgnoringCase(const QString &path);
+
+// FindFileIgnoringCase for the many lookups of one correction run: each folder is listed once,
+// instead of once per lookup. What it holds is what the disk looked
+// like during the run, so one lives for one run only.
+class TFolderListings
+{
+public:
+    QString FindFileIgnoringCase(const QString &path);
+
+private:
+    // The names of one folder (of files and everything else), by their case-folded form, each
+    // in the order the uncached lookup tries them.
+    struct Listing
+    {
+        QHash<QString, QStringList> byFoldedName;
+        // An empty listing (an unreadable folder, or an empty one) cannot tell that a name is absent.
+        bool empty = true;
+    };
+    const Listing &listingOf(const QString &folder);
+
+    QHash<QString, Listing> m_folders;
+    // What the disk answered for names in folders whose listing is empty.
+    QHash<QString, QString> m_unlistedAnswers;
+};
 
 } // namespace Corrections

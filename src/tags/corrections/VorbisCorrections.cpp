@@ -61,7 +61,7 @@ void TTagVorbis::AutoCorrectDatesFromAlbum()
     const QString date = NameValueList::value(m_stringTags, dateField);
     const int currentYear = yearOfDate(date);
     int year = currentYear;
-    if (const auto found = FindYear(GetAlbum(), GetFilename(), QDate::currentDate().year());
+    if (const auto found = FindYear(GetAlbum(), GetFilename(), CurrentYear());
         found && (!found->fromPath || currentYear == 0))
         year = found->year;
 

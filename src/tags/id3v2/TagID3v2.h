@@ -15,6 +15,9 @@ class QFile;
 class ID3v2FrameArea;
 class TArtistGenreDatabase;
 class TArtistLinkDatabase;
+namespace Corrections {
+class TFolderListings;
+}
 
 // An ID3v2.3 or ID3v2.4 tag at the start of a file, with every frame in memory (the image bytes of
 // large pictures excepted, see TID3v2Picture): text and URL frames as name=value lists, comments,
@@ -126,9 +129,11 @@ public:
     void AutoAddBandURLs(const TArtistLinkDatabase &database);
     // Pictures from JPEG files named after the album folder or the file, one bracket line of
     // comma-separated words per picture type. Throws Exception unless there are 21 lines.
-    void AutoAddAlbumArt(const QStringList &brackets);
+    // `listings`, when given, are those of the correction run under way.
+    void AutoAddAlbumArt(const QStringList &brackets, Corrections::TFolderListings *listings = nullptr);
     // The artist logo from the logo folder or the folder above the album.
-    void AutoAddBandLogo(const QString &logoFolder, bool removeInvalidChars = false);
+    void AutoAddBandLogo(
+        const QString &logoFolder, bool removeInvalidChars = false, Corrections::TFolderListings *listings = nullptr);
     // "TPUB" from the last artist=publisher line of the artist, when the tag exists.
     void AutoAddPublisher(const QStringList &publishersByArtist);
     // "TDTG" as yyyy-mm-ddThh:nn:ss.

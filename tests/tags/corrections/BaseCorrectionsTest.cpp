@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 TEST(FirstCharUp, RaisesFirstLettersExceptGermanUnd)
@@ -72,6 +74,17 @@ TEST(DatesFromAlbum, FindsYearsWithTheCenturyThreshold)
     EXPECT_EQ(Corrections::CenturyYear(27, 2025), 1927);
     EXPECT_EQ(Corrections::CenturyYear(0, 2099), 2000);
     EXPECT_EQ(Corrections::CenturyYear(99, 2099), 2099);
+}
+
+// The kept year is the local one, on the thread that asked first and on another.
+TEST(DatesFromAlbum, CurrentYearIsTheLocalYear)
+{
+    const int year = QDate::currentDate().year();
+    EXPECT_EQ(Corrections::CurrentYear(), year);
+    EXPECT_EQ(Corrections::CurrentYear(), year);
+    int other = 0;
+    std::thread([&] { other = Corrections::CurrentYear(); }).join();
+    EXPECT_EQ(other, year);
 }
 
 TEST(DatesFromAlbum, PathFillsOnlyAMissingYear)
