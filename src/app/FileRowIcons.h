@@ -11,5 +11,5 @@ enum class TFileRowIcon { Generic, Mp3, Ogg, Flac, Wave };
 // for an unknown one); else WAV when it has a WAV INFO tag; else generic.
 TFileRowIcon FileRowIconKind(const TTaggedFile &file);
 
-// The picture of each kind, made once. All row pictures come from here.
+// The picture of each kind, from the program's icon set.
 QIcon FileRowIcon(TFileRowIcon kind);
