@@ -237,7 +237,6 @@ void TformMain::closeEvent(QCloseEvent *event)
         return;
     }
     storeSettings();
-    m_closing = true;
     event->accept();
 }
 
@@ -376,6 +375,9 @@ void TformMain::loadFinished(bool cancelled)
 
 void TformMain::correctSomeFiles()
 {
+    // A step still queued when the load was stopped at once has nothing left to do.
+    if (!m_correcting)
+        return;
     constexpr qint64 StepMilliseconds = 30;
     QElapsedTimer step;
     step.start();

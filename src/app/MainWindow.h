@@ -126,7 +126,6 @@ private:
     QString m_startFolder;
     QString m_loadedFolder;
     bool m_shownOnce = false;
-    bool m_closing = false;
     bool m_countUpdatePending = false;
     QElapsedTimer m_sinceProgressShown;
     // The corrections of a load, run in steps after it so that the window stays responsive.
