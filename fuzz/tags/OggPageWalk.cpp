@@ -108,10 +108,12 @@ std::optional<OggPageWalk> OggPageWalk::walk(QByteArrayView file)
 
 QByteArray OggPageWalk::withChecksumsSet(QByteArray file)
 {
-    for (qsizetype at = 0; const auto size = pageSize(file, at); at += *size) {
+    qsizetype at = 0;
+    while (const auto size = pageSize(file, at)) {
         const quint32 crc = checksumOf(QByteArrayView(file).sliced(at, *size));
         for (int i = 0; i < 4; ++i)
             file[at + 22 + i] = char(crc >> (8 * i));
+        at += *size;
     }
     return file;
 }
