@@ -63,6 +63,8 @@ int main(int argc, char **argv)
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const qint64 loadTime = clock.elapsed();
+    // The end of the load is a wait of its own until the ticker's next turn.
+    longestStall = std::max(longestStall, loadTime - lastTick);
     struct rusage usage
     {
     };

@@ -335,6 +335,7 @@ void TformMain::LoadFolder(const QString &folder)
     m_statusText->setText(m_messages.MessageText(QStringLiteral("LoadingFilesWait")));
     setLoading(true);
     list.StartLoadFromPath(folder);
+    m_loadCorrections->Start();
 }
 
 void TformMain::loadProgress(int current, int max, const QString &fileName)
@@ -354,53 +355,18 @@ void TformMain::loadProgress(int current, int max, const QString &fileName)
 
 void TformMain::loadFinished(bool cancelled)
 {
-    // Only the window's own folder loads end here.
+    // Only the window's own folder loads end here; their corrections run on.
     if (!m_windowLoad)
         return;
-    // The corrections of every load, on what was loaded; nothing is written. Each step takes a
-    // few dozen milliseconds, so the window keeps drawing and the files keep their places even
-    // if a view reorders them meanwhile.
-    TTaggedFileList &list = FileList();
     m_loadCancelled = cancelled;
-    m_filesToCorrect.clear();
-    m_filesToCorrect.reserve(size_t(list.Count()));
-    for (int i = 0; i < list.Count(); ++i)
-        m_filesToCorrect.push_back(&list.Item(i));
-    m_nextToCorrect = 0;
-    m_correcting = true;
-    m_stopCorrecting = false;
-    m_correctionRun.emplace(list.BeginCorrectionRun());
-    correctSomeFiles();
+    m_loadCorrections->ListingDone();
 }
 
-void TformMain::correctSomeFiles()
-{
-    // A step still queued when the load was stopped at once has nothing left to do.
-    if (!m_correcting)
-        return;
-    constexpr qint64 StepMilliseconds = 30;
-    QElapsedTimer step;
-    step.start();
-    while (!m_stopCorrecting && m_nextToCorrect < m_filesToCorrect.size() && step.elapsed() < StepMilliseconds)
-        m_filesToCorrect[m_nextToCorrect++]->AutoCorrect();
-    if (!m_stopCorrecting && m_nextToCorrect < m_filesToCorrect.size()) {
-        loadProgress(int(m_nextToCorrect), int(m_filesToCorrect.size()), QString());
-        QTimer::singleShot(0, this, &TformMain::correctSomeFiles);
-        return;
-    }
-    finishLoad();
-}
-
-void TformMain::finishLoad()
+void TformMain::finishLoad(bool correctionsStopped)
 {
     TTaggedFileList &list = FileList();
-    m_loadCancelled = m_loadCancelled || m_stopCorrecting;
-    m_filesToCorrect.clear();
-    m_correcting = false;
-    m_stopCorrecting = false;
+    m_loadCancelled = m_loadCancelled || correctionsStopped;
     m_windowLoad = false;
-    list.AutoCorrectAcrossFiles();
-    m_correctionRun.reset();
     m_files->SetPathColumnVisible(list.Recursive);
     setLoading(false);
     if (m_settings.fileSortColumn >= 0)
@@ -414,25 +380,23 @@ void TformMain::finishLoad()
 
 void TformMain::cancelLoad()
 {
-    // The reading stops at once; corrections still to run are left out (the next step ends the load).
-    if (m_correcting)
-        m_stopCorrecting = true;
-    else
+    // While the reading runs, it stops and the files listed are still corrected; after it, the
+    // corrections still to run are left out.
+    if (FileList().Loading())
         FileList().CancelLoad();
+    else
+        m_loadCorrections->Stop();
 }
 
 void TformMain::stopLoadNow()
 {
     FileList().CancelLoad(); // waits for the reading threads
-    if (m_correcting) {
-        m_stopCorrecting = true;
-        finishLoad();
-    }
+    m_loadCorrections->StopNow();
 }
 
 bool TformMain::busy() const
 {
-    return m_correcting || m_session->FileList().Busy();
+    return m_loadCorrections->Running() || m_session->FileList().Busy();
 }
 
 void TformMain::setLoading(bool loading)
@@ -720,6 +684,10 @@ void TformMain::connectFileList()
     TTaggedFileListEvents *events = FileList().Events();
     connect(events, &TTaggedFileListEvents::LoadProgress, this, &TformMain::loadProgress);
     connect(events, &TTaggedFileListEvents::LoadFinished, this, &TformMain::loadFinished);
+    m_loadCorrections = std::make_unique<TLoadCorrections>(FileList());
+    connect(m_loadCorrections.get(), &TLoadCorrections::Progress, this,
+        [this](int done, int total) { loadProgress(done, total, QString()); });
+    connect(m_loadCorrections.get(), &TLoadCorrections::Finished, this, &TformMain::finishLoad);
     connect(events, &TTaggedFileListEvents::FilesAdded, this, &TformMain::scheduleCountUpdate);
     connect(events, &TTaggedFileListEvents::FilesChanged, this, &TformMain::scheduleCountUpdate);
     connect(events, &TTaggedFileListEvents::FilesCleared, this, &TformMain::scheduleCountUpdate);

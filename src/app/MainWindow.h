@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoadCorrections.h"
 #include "MainActions.h"
 #include "MessageTable.h"
 #include "UnknownArtistQuestions.h"
@@ -105,8 +106,7 @@ private:
     TUnsavedAnswer askAboutUnsavedChanges();
     void loadProgress(int current, int max, const QString &fileName);
     void loadFinished(bool cancelled);
-    void correctSomeFiles();
-    void finishLoad();
+    void finishLoad(bool correctionsStopped);
     bool busy() const;
     void cancelLoad();
     // Stops the reading and the corrections at once, keeping what was done.
@@ -128,13 +128,9 @@ private:
     bool m_shownOnce = false;
     bool m_countUpdatePending = false;
     QElapsedTimer m_sinceProgressShown;
-    // The corrections of a load, run in steps after it so that the window stays responsive.
-    std::vector<TTaggedFile *> m_filesToCorrect;
-    size_t m_nextToCorrect = 0;
-    bool m_correcting = false;
-    bool m_stopCorrecting = false;
-    // Shares the folder listings among the steps; ends with them.
-    std::optional<TTaggedFileList::CorrectionRun> m_correctionRun;
+    // The corrections of a load, run in steps beside the reading so that the window stays responsive.
+    // Goes before the session, whose list its run refers to.
+    std::unique_ptr<TLoadCorrections> m_loadCorrections;
     // Set while a load the window started runs: only then is the list's LoadFinished its cue.
     bool m_windowLoad = false;
     bool m_saving = false;

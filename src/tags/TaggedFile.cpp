@@ -405,14 +405,39 @@ void TTaggedFile::ParseForUnknownData()
 
 void TTaggedFile::AutoCorrect()
 {
-    // A file that could not be read has empty tags here: corrections would invent them.
-    if (!m_owner || !m_readError.isEmpty())
+    if (!m_owner)
         return;
     // The rules of one file share its folder listings, or those of the caller's run.
     const auto run = m_owner->BeginCorrectionRun();
-    for (const Corrections::TCorrectionSwitch &entry : Corrections::CorrectionSwitches())
-        if (entry.stage == Corrections::TCorrectionStage::PerFile && (*m_owner).*entry.setting)
+    runCorrections(true);
+    runCorrections(false);
+}
+
+void TTaggedFile::AutoCorrectWhileListing()
+{
+    runCorrections(true);
+}
+
+void TTaggedFile::AutoCorrectOnceListed()
+{
+    runCorrections(false);
+}
+
+void TTaggedFile::runCorrections(bool firstPart)
+{
+    using Corrections::TCorrectionStage;
+    // A file that could not be read has empty tags here: corrections would invent them.
+    if (!m_owner || !m_readError.isEmpty())
+        return;
+    const auto run = m_owner->BeginCorrectionRun();
+    bool inFirstPart = true;
+    for (const Corrections::TCorrectionSwitch &entry : Corrections::CorrectionSwitches()) {
+        inFirstPart = inFirstPart && entry.stage != TCorrectionStage::PerFileAmongListed;
+        const bool perFile
+            = entry.stage == TCorrectionStage::PerFile || entry.stage == TCorrectionStage::PerFileAmongListed;
+        if (perFile && inFirstPart == firstPart && (*m_owner).*entry.setting)
             (this->*entry.step)();
+    }
 }
 
 void TTaggedFile::AutoAddTrackLength()

@@ -125,6 +125,11 @@ public:
 
     // The per-file corrections; each passes its setting of the owner list to the tag rules.
     void AutoCorrect();
+    // AutoCorrect in two parts, for a caller that corrects files while a load still lists more:
+    // the rules before the first that compares the file with the other listed files, and then,
+    // once every file is listed, that rule and the ones after it.
+    void AutoCorrectWhileListing();
+    void AutoCorrectOnceListed();
     void AutoAddTrackLength();
     void AutoChangeTagToPreferredVersion();
     void AutoCorrectFirstCharUp();
@@ -156,6 +161,9 @@ private:
     template <typename Rule>
     void correctTextTags(Rule rule);
     void refreshIdentity();
+    // The switched-on per-file rules of the table's first part (before the first rule that looks
+    // at the other listed files) or of its second part.
+    void runCorrections(bool firstPart);
 
     TTaggedFileList *m_owner;
     // The list whose files this is, set when it joins; files being read on a loading thread, and

@@ -87,7 +87,9 @@ int compareText(const QString &a, const QString &b)
 
 bool sameText(const QString &a, const QString &b)
 {
-    return a.toCaseFolded() == b.toCaseFolded();
+    // The same case folding as toCaseFolded, a character at a time, without folded copies: the
+    // corrections ask this for every database entry and file.
+    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
 }
 
 void sortText(QStringList &lines)

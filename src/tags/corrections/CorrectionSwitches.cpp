@@ -26,7 +26,7 @@ const std::array<TCorrectionSwitch, 16> Table = {{
     {&List::AutoRemoveStrings,               true,  PerFile, &File::AutoRemoveUnwantedText,          "AutoRemoveStrings",         11, "AutoRemoveStrings"},
     {&List::AutoCorrectArtistGenres,         true,  PerFile, &File::AutoCorrectArtistGenres,         "AutoCorrectArtistGenres",   13, "AutoCorrectArtistGenres"},
     {&List::AutoCorrectDatesFromAlbum,       true,  PerFile, &File::AutoCorrectDatesFromAlbum,       "AutoCorrectDatesFromAlbum",  8, "AutoCorrectDatesFromAlbum"},
-    {&List::AutoCorrectFilenameByTag,        true,  PerFile, &File::AutoCorrectFilenameByTag,        "AutoCorrectFilenameByTag",   7, "AutoCorrectFilenameByTag"},
+    {&List::AutoCorrectFilenameByTag,        true,  TCorrectionStage::PerFileAmongListed, &File::AutoCorrectFilenameByTag,        "AutoCorrectFilenameByTag",   7, "AutoCorrectFilenameByTag"},
     {&List::AutoCorrectURLs,                 true,  PerFile, &File::AutoCorrectURLs,                 "AutoCorrectURLs",            9, "AutoCorrectURLs"},
     {&List::AutoCorrectEncoderField,         true,  PerFile, &File::AutoCorrectEncoderField,         "AutoCorrectEncoderField",   10, "AutoCorrectEncoderField"},
     {&List::AutoAddTaggingTime,              true,  PerFile, &File::AutoAddTaggingTime,              "AutoAddTaggingTime",         6, "AutoAddTaggingTime"},

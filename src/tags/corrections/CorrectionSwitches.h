@@ -14,6 +14,10 @@ namespace Corrections {
 // When TTaggedFileList::AutoCorrect applies a switched correction.
 enum class TCorrectionStage {
     PerFile, // by each file's AutoCorrect, in table order
+    // As PerFile, but the rule compares the file with the other listed files: a caller that
+    // corrects files while a load still lists more runs it, and every rule after it, once all
+    // files are listed (TTaggedFile::AutoCorrectOnceListed).
+    PerFileAmongListed,
     AfterAllFiles, // by the list once every file is done (the track counts need the whole album)
     SingleActionOnly, // stored, but AutoCorrect leaves it out: the rule runs only when asked for alone
 };

@@ -36,6 +36,14 @@ QStringList allNames(const QString &folder)
     return names;
 }
 
+// What follows the last dot of a name, empty without one. Case folding keeps every dot where it
+// is, so names equal when folded have extensions equal when folded.
+QString extensionOf(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
 } // namespace
 
 QString FindFileIgnoringCase(const QString &path)
@@ -64,7 +72,7 @@ QString TFolderListings::FindFileIgnoringCase(const QString &path)
     const qsizetype slash = path.lastIndexOf(u'/');
     if (slash < 0 || slash == path.size() - 1)
         return Corrections::FindFileIgnoringCase(path);
-    const Listing &listing = listingOf(slash == 0 ? QStringLiteral("/") : path.left(slash));
+    Listing &listing = listingOf(slash == 0 ? QStringLiteral("/") : path.left(slash));
     if (listing.empty) {
         // Nothing to go by: the disk answers, once per name.
         const auto known = m_unlistedAnswers.constFind(path);
@@ -73,8 +81,18 @@ QString TFolderListings::FindFileIgnoringCase(const QString &path)
         return *m_unlistedAnswers.insert(path, Corrections::FindFileIgnoringCase(path));
     }
     const QString name = path.mid(slash + 1);
-    const auto spelled = listing.byFoldedName.constFind(name.toCaseFolded());
-    if (spelled == listing.byFoldedName.cend())
+    if (!listing.foldedExtensions.contains(extensionOf(name).toCaseFolded()))
+        return {};
+    if (!listing.byFoldedName) {
+        QHash<QString, QStringList> &byFoldedName = listing.byFoldedName.emplace();
+        for (const QString &entry : std::as_const(listing.names))
+            byFoldedName[entry.toCaseFolded()].append(entry);
+        for (QStringList &spellings : byFoldedName)
+            if (spellings.size() > 1)
+                sortSpellings(spellings);
+    }
+    const auto spelled = listing.byFoldedName->constFind(name.toCaseFolded());
+    if (spelled == listing.byFoldedName->cend())
         return {};
     // A name that matches counts when it is a file, as for the uncached lookup.
     const QFileInfo info(path);
@@ -88,19 +106,16 @@ QString TFolderListings::FindFileIgnoringCase(const QString &path)
     return {};
 }
 
-const TFolderListings::Listing &TFolderListings::listingOf(const QString &folder)
+TFolderListings::Listing &TFolderListings::listingOf(const QString &folder)
 {
-    const auto known = m_folders.constFind(folder);
-    if (known != m_folders.cend())
+    const auto known = m_folders.find(folder);
+    if (known != m_folders.end())
         return *known;
     Listing listing;
-    const QStringList names = allNames(folder);
-    listing.empty = names.isEmpty();
-    for (const QString &name : names)
-        listing.byFoldedName[name.toCaseFolded()].append(name);
-    for (QStringList &spellings : listing.byFoldedName)
-        if (spellings.size() > 1)
-            sortSpellings(spellings);
+    listing.names = allNames(folder);
+    listing.empty = listing.names.isEmpty();
+    for (const QString &name : std::as_const(listing.names))
+        listing.foldedExtensions.insert(extensionOf(name).toCaseFolded());
     return *m_folders.insert(folder, std::move(listing));
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace Corrections {
 
@@ -21,15 +24,20 @@ public:
     QString FindFileIgnoringCase(const QString &path);
 
 private:
-    // The names of one folder (of files and everything else), by their case-folded form, each
-    // in the order the uncached lookup tries them.
+    // The names of one folder (of files and everything else).
     struct Listing
     {
-        QHash<QString, QStringList> byFoldedName;
+        QStringList names;
+        // The case-folded extensions of the names: most lookups ask for a kind of file the folder
+        // does not hold, and end there.
+        QSet<QString> foldedExtensions;
+        // The names by their case-folded form, each in the order the uncached lookup tries them;
+        // made on the first lookup that gets past the extensions.
+        std::optional<QHash<QString, QStringList>> byFoldedName;
         // An empty listing (an unreadable folder, or an empty one) cannot tell that a name is absent.
         bool empty = true;
     };
-    const Listing &listingOf(const QString &folder);
+    Listing &listingOf(const QString &folder);
 
     QHash<QString, Listing> m_folders;
     // What the disk answered for names in folders whose listing is empty.

@@ -23,7 +23,7 @@ protected:
         for (const char *folder : {"Album/dir.jpg", "Empty", "Locked"})
             QDir().mkpath(path(folder));
         for (const char *name : {"Album/Folder.JPG", "Album/folder.jpg", "Album/FRONT.jpg", "Album/Front.Jpg",
-                 "Album/.hidden.JPG", "Album/01.mp3"})
+                 "Album/.hidden.JPG", "Album/01.mp3", "Album/Notes"})
             TestSupport::writeFile(path(name), name);
         ASSERT_EQ(mkfifo(QFile::encodeName(path("Album/pipe.jpg")).constData(), 0600), 0);
         ASSERT_TRUE(QFile::link(path("Album/folder.jpg"), path("Album/Linked.jpg")));
@@ -53,6 +53,10 @@ TEST_F(FolderListings, AnswerAsTheUncachedLookup)
         {"Album/dir.jpg", ""},
         {"Album/Pipe.jpg", ""},
         {"Album/missing.jpg", ""},
+        {"Album/01.MP3", "Album/01.mp3"}, // any extension, in any case
+        {"Album/NOTES", "Album/Notes"}, // and none
+        {"Album/folder.png", ""}, // an extension no name of the folder has
+        {"Album/folder", ""},
         {"Empty/folder.jpg", ""},
         {"Nowhere/folder.jpg", ""},
         {"Album/", ""},
