@@ -34,6 +34,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSet>
 #include <QSplitter>
 #include <QStatusBar>
@@ -281,22 +282,28 @@ void TformMain::selectFolderInTree(const QString &folder)
     for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
         m_folders->expand(parent);
     m_folders->setCurrentIndex(index);
+    m_followingFolderRow.start();
     scrollToCurrentFolder();
 }
 
-void TformMain::folderListingLoaded(const QString &path)
+void TformMain::folderRowsMoved()
 {
-    // The tree learns its folders in the background: each listing on the way to the shown folder
-    // moves its row, which is then brought into view again.
-    const QModelIndex current = m_folders->currentIndex();
-    if (current.isValid() && (m_folderModel->filePath(current) + u'/').startsWith(path))
+    // The tree learns and sorts its folders in the background: each listing on the way to the
+    // shown folder moves its row, which is then brought into view again, until the user scrolls
+    // the tree or the listings have long settled.
+    constexpr qint64 FollowMilliseconds = 5000;
+    if (m_followingFolderRow.isValid() && m_followingFolderRow.elapsed() < FollowMilliseconds)
         scrollToCurrentFolder();
 }
 
 void TformMain::scrollToCurrentFolder()
 {
-    // After the tree has laid out its rows, or the scroll would aim at where the row was.
+    // After the tree has laid out its rows, or the scroll would aim at where the row was; one
+    // scroll for any number of changes meanwhile.
+    if (std::exchange(m_folderScrollQueued, true))
+        return;
     QTimer::singleShot(0, this, [this] {
+        m_folderScrollQueued = false;
         if (m_folders->currentIndex().isValid())
             m_folders->scrollTo(m_folders->currentIndex(), QAbstractItemView::PositionAtCenter);
     });
@@ -787,7 +794,11 @@ QWidget *TformMain::buildFolderPanel()
     for (int column = 1; column < m_folderModel->columnCount(); ++column)
         m_folders->hideColumn(column);
     m_folders->setCurrentIndex(QModelIndex());
-    connect(m_folderModel, &QFileSystemModel::directoryLoaded, this, &TformMain::folderListingLoaded);
+    connect(m_folderModel, &QFileSystemModel::directoryLoaded, this, &TformMain::folderRowsMoved);
+    connect(m_folderModel, &QAbstractItemModel::layoutChanged, this, &TformMain::folderRowsMoved);
+    connect(m_folderModel, &QAbstractItemModel::rowsInserted, this, &TformMain::folderRowsMoved);
+    connect(m_folders->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+        [this] { m_followingFolderRow.invalidate(); });
     m_folders->expand(m_folderModel->index(QDir::homePath()));
     layout->addWidget(m_folders, 1);
     auto *toggles = named(new QToolBar(m_folderPanel), "toolbarFolders");

@@ -101,7 +101,7 @@ private:
 
     void folderSelected(const QModelIndex &current);
     void selectFolderInTree(const QString &folder);
-    void folderListingLoaded(const QString &path);
+    void folderRowsMoved();
     void scrollToCurrentFolder();
     TUnsavedAnswer askAboutUnsavedChanges();
     void loadProgress(int current, int max, const QString &fileName);
@@ -128,6 +128,9 @@ private:
     bool m_shownOnce = false;
     bool m_countUpdatePending = false;
     QElapsedTimer m_sinceProgressShown;
+    // Runs from a folder's selection in the tree while its row is kept in view.
+    QElapsedTimer m_followingFolderRow;
+    bool m_folderScrollQueued = false;
     // The corrections of a load, run in steps beside the reading so that the window stays responsive.
     // Goes before the session, whose list its run refers to.
     std::unique_ptr<TLoadCorrections> m_loadCorrections;

@@ -223,6 +223,27 @@ TEST_F(MainWindowTest, SettingsComeBackAfterARestart)
     EXPECT_FALSE(child<QTreeView>(window, "vstFiles")->isColumnHidden(1)) << "the Path column of a recursive load";
 }
 
+// The loaded folder's row is shown even when the tree lists many folders before it, which it
+// learns and sorts in the background after the row was first scrolled to.
+TEST_F(MainWindowTest, TheFolderTreeShowsTheLoadedFolderAmongMany)
+{
+    for (int i = 0; i < 300; ++i)
+        QDir().mkpath(m_music.filePath(QStringLiteral("a%1").arg(i, 3, 10, QLatin1Char('0'))));
+    const QString folder = m_music.filePath(QStringLiteral("zz/album"));
+    QDir().mkpath(folder);
+    TestSupport::writeFile(folder + QStringLiteral("/01.mp3"), id3v23Tag({{"TIT2", "Song"}}) + mpegFrames());
+    TformMain window(options(folder));
+    window.Actions()["aViewFolderList"]->setChecked(true);
+    ASSERT_TRUE(loadAndWait(window));
+    const auto *tree = child<QTreeView>(window, "vetFolders");
+    ASSERT_EQ(tree->currentIndex().data(QFileSystemModel::FilePathRole).toString(), folder);
+    auto rowShown = [&] { return tree->visualRect(tree->currentIndex()).intersects(tree->viewport()->rect()); };
+    ASSERT_TRUE(waitFor(rowShown));
+    // Once the tree has settled, the row is still in view.
+    QTest::qWait(500);
+    EXPECT_TRUE(rowShown());
+}
+
 TEST_F(MainWindowTest, ACancelledLoadKeepsWhatWasLoaded)
 {
     const QString folder = songFolder(400);
