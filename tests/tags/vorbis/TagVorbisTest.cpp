@@ -215,7 +215,7 @@ TEST(TagVorbisTest, PicturesOfBlocksAndCommentsInFileOrder)
             commentBlock("v",
                 {"TITLE=t", "metadata_block_picture=" + inComment.toBase64(), "METADATA_BLOCK_PICTURE=not a picture"}),
             true)
-        + QByteArray("\xff\xf8audio", 7);
+        + QByteArray("\xff\xf8" "audio", 7);
     TTagVorbis tag;
     ASSERT_TRUE(load(tag, file));
     ASSERT_EQ(tag.Pictures().size(), 2);
