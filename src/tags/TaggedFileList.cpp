@@ -963,20 +963,23 @@ void TTaggedFileList::AutoCorrectAcrossFiles()
         // Hits" of two artists). Files without an album, tag or track number take no part.
         FolderNumbers folders;
         QHash<std::pair<int, QString>, quint32> albumSizes;
-        auto albumKey = [&folders](const TTaggedFile &file) -> std::optional<std::pair<int, QString>> {
-            const TTagID3v2 &tag = file.TagID3v2();
-            if (!tag.TagExists() || tag.GetAlbum().isEmpty())
-                return std::nullopt;
-            return std::pair(folders.of(file.FilePath()), tag.GetAlbum().toCaseFolded());
-        };
-        for (const auto &file : m_files)
-            if (const auto key = albumKey(*file))
-                ++albumSizes[*key];
-        for (auto &file : m_files) {
-            const auto key = albumKey(*file);
-            TTagID3v2 &tag = file->TagID3v2();
-            if (key && tag.GetTrackCount() == 0 && tag.GetTrackNo() != 0)
-                tag.SetTrackCount(albumSizes.value(*key));
+        // Each file's album key, found once: the text and folder lookups are most of the cost.
+        std::vector<std::optional<std::pair<int, QString>>> keys;
+        keys.reserve(m_files.size());
+        for (const auto &file : m_files) {
+            const TTagID3v2 &tag = file->TagID3v2();
+            const QString album = tag.TagExists() ? tag.GetAlbum() : QString();
+            if (album.isEmpty()) {
+                keys.emplace_back();
+                continue;
+            }
+            keys.emplace_back(std::pair(folders.of(file->FilePath()), album.toCaseFolded()));
+            ++albumSizes[*keys.back()];
+        }
+        for (size_t i = 0; i < m_files.size(); ++i) {
+            TTagID3v2 &tag = m_files[i]->TagID3v2();
+            if (keys[i] && tag.GetTrackCount() == 0 && tag.GetTrackNo() != 0)
+                tag.SetTrackCount(albumSizes.value(*keys[i]));
         }
     }
     if (!m_files.empty())
