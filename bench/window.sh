@@ -1,10 +1,11 @@
 #!/bin/sh
 # The window loading the 10,000-file tree of bench/filelist.sh offscreen, recursively: the first
 # rows must show within 1 s, the event loop must never wait longer than 100 ms, the whole load may
-# take at most 1.3 times the same load by the command line, and the process at most 200 MiB at its
-# peak. The window's load runs the automatic corrections, so the like-for-like command line is
-# `orlenta-cli list -r --autocorrect`; the ratio to the bare `list -r` is shown beside it. Medians
-# of the rounds; the script fails when a target is missed.
+# take at most 1.3 times `orlenta-cli list -r` of the same tree, and the process at most 200 MiB at
+# its peak. The window's load runs the automatic corrections (but for the two that ask about
+# unknown artists, which nobody is there to answer), the bare list does not: the load with
+# `--autocorrect` is shown beside it for comparison. Medians of the rounds; the script fails when a
+# target is missed.
 # Usage: bench/window.sh BUILD_DIR   (WINDOW_ROUNDS=n changes the number of rounds, 3)
 set -eu
 build=${1:-build}
@@ -50,12 +51,12 @@ stall=$(cut -d' ' -f2 "$work/window.txt" | sort -n | tail -n 1)
 load=$(cut -d' ' -f3 "$work/window.txt" | median)
 peak=$(cut -d' ' -f4 "$work/window.txt" | sort -n | tail -n 1)
 rows=$(cut -d' ' -f5 "$work/window.txt" | sort -n | head -n 1)
-ratio=$(awk -v a="$load" -v b="$corrected_ms" 'BEGIN { printf "%.2f", a / b }')
-bare_ratio=$(awk -v a="$load" -v b="$cli_ms" 'BEGIN { printf "%.2f", a / b }')
+ratio=$(awk -v a="$load" -v b="$cli_ms" 'BEGIN { printf "%.2f", a / b }')
+corrected_ratio=$(awk -v a="$load" -v b="$corrected_ms" 'BEGIN { printf "%.2f", a / b }')
 echo "window: $files files, $rows rows, medians of $rounds rounds"
 echo "  first rows ${first} ms (target <= 1000); longest event-loop wait ${stall} ms (target <= 100)"
-echo "  whole load ${load} ms, orlenta-cli list -r --autocorrect ${corrected_ms} ms: ratio ${ratio} (target <= 1.30)"
-echo "  orlenta-cli list -r without corrections ${cli_ms} ms: ratio ${bare_ratio}"
+echo "  whole load ${load} ms, orlenta-cli list -r ${cli_ms} ms: ratio ${ratio} (target <= 1.30)"
+echo "  orlenta-cli list -r --autocorrect ${corrected_ms} ms: ratio ${corrected_ratio}"
 echo "  peak $(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }') MiB (target <= 200)"
 awk -v f="$first" -v s="$stall" -v r="$ratio" -v k="$peak" -v n="$rows" -v m="$files" \
     'BEGIN { exit !(f >= 0 && f <= 1000 && s <= 100 && r <= 1.3 && k <= 200 * 1024 && n == m) }'

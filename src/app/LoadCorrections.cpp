@@ -16,7 +16,7 @@ TLoadCorrections::TLoadCorrections(TTaggedFileList &list, QObject *parent)
     connect(&m_nextStep, &QTimer::timeout, this, &TLoadCorrections::step);
 }
 
-void TLoadCorrections::Start()
+void TLoadCorrections::Start(bool correctWhileListing)
 {
     StopNow();
     m_files.clear();
@@ -27,6 +27,7 @@ void TLoadCorrections::Start()
     m_nextSecondPart = 0;
     m_running = true;
     m_listingDone = false;
+    m_correctWhileListing = correctWhileListing;
     m_stop = false;
     m_run.emplace(m_list.BeginCorrectionRun());
     m_followingList = connect(m_list.Events(), &TTaggedFileListEvents::FilesAdded, this, &TLoadCorrections::filesAdded);
@@ -71,7 +72,9 @@ void TLoadCorrections::scheduleStep(int delayMilliseconds)
 
 bool TLoadCorrections::workLeft() const
 {
-    return m_nextFirstPart < m_files.size() || (m_listingDone && m_nextSecondPart < m_files.size());
+    if (!m_listingDone)
+        return m_correctWhileListing && m_nextFirstPart < m_files.size();
+    return m_nextFirstPart < m_files.size() || m_nextSecondPart < m_files.size();
 }
 
 void TLoadCorrections::step()

@@ -11,9 +11,10 @@
 class TTaggedFile;
 
 // The automatic corrections of a folder load, run on the window's thread in steps of a few dozen
-// milliseconds so that the window keeps drawing. Each file's first part runs as soon as the load
-// has listed it, while the reading goes on; the rules that compare a file with the other listed
-// files wait until the listing is done, and the rules across files come last. Nothing is written.
+// milliseconds so that the window keeps drawing. Each file's first part may run as soon as the
+// load has listed it, while the reading goes on; the rules that compare a file with the other
+// listed files wait until the listing is done, and the rules across files come last. Nothing is
+// written.
 class TLoadCorrections : public QObject
 {
     Q_OBJECT
@@ -21,8 +22,10 @@ class TLoadCorrections : public QObject
 public:
     explicit TLoadCorrections(TTaggedFileList &list, QObject *parent = nullptr);
 
-    // Begins with the files listed now and follows the ones the list gains.
-    void Start();
+    // Begins with the files listed now and follows the ones the list gains. Without
+    // `correctWhileListing` every correction waits for the listing to be done: the questions asked
+    // as files are handed over may add to the databases the corrections of earlier files read.
+    void Start(bool correctWhileListing);
     // The load is over: no file joins any more.
     void ListingDone();
     // Leaves out the corrections still to run; the next step ends the run with Finished(true).
@@ -51,6 +54,7 @@ private:
     size_t m_nextSecondPart = 0;
     bool m_running = false;
     bool m_listingDone = false;
+    bool m_correctWhileListing = true;
     bool m_stop = false;
     // A timer rather than a posted call: the event loop then handles what was posted meanwhile
     // (files handed over, repaints) and other timers between two steps.

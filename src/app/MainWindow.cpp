@@ -342,7 +342,9 @@ void TformMain::LoadFolder(const QString &folder)
     m_statusText->setText(m_messages.MessageText(QStringLiteral("LoadingFilesWait")));
     setLoading(true);
     list.StartLoadFromPath(folder);
-    m_loadCorrections->Start();
+    // The questions about unknown artists come while files are handed over, and a Yes changes
+    // what the corrections of files listed before find in the databases.
+    m_loadCorrections->Start(!m_autoOptions->AutoCorrectURLs() && !m_autoOptions->AutoCorrectGenres());
 }
 
 void TformMain::loadProgress(int current, int max, const QString &fileName)
@@ -797,8 +799,12 @@ QWidget *TformMain::buildFolderPanel()
     connect(m_folderModel, &QFileSystemModel::directoryLoaded, this, &TformMain::folderRowsMoved);
     connect(m_folderModel, &QAbstractItemModel::layoutChanged, this, &TformMain::folderRowsMoved);
     connect(m_folderModel, &QAbstractItemModel::rowsInserted, this, &TformMain::folderRowsMoved);
-    connect(m_folders->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
-        [this] { m_followingFolderRow.invalidate(); });
+    // The user's own moves in the tree end the following.
+    const auto stopFollowing = [this] { m_followingFolderRow.invalidate(); };
+    connect(m_folders->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, stopFollowing);
+    connect(m_folders, &QTreeView::expanded, this, stopFollowing);
+    connect(m_folders, &QTreeView::collapsed, this, stopFollowing);
+    connect(m_folders, &QAbstractItemView::pressed, this, stopFollowing);
     m_folders->expand(m_folderModel->index(QDir::homePath()));
     layout->addWidget(m_folders, 1);
     auto *toggles = named(new QToolBar(m_folderPanel), "toolbarFolders");

@@ -41,7 +41,7 @@ protected:
 
 TEST_F(LoadCorrectionsTest, FilesAreCorrectedWhileListedAndNamedOnceAllAreListed)
 {
-    m_corrections.Start();
+    m_corrections.Start(true);
     arrive(QStringLiteral("one.mp3"), "two");
     ASSERT_TRUE(waitFor([&] { return title(0) == QStringLiteral("Two"); })) << "corrected while the load goes on";
     EXPECT_EQ(name(0), QStringLiteral("one.mp3")) << "the name from the tag waits for the other files";
@@ -60,7 +60,7 @@ TEST_F(LoadCorrectionsTest, FilesAreCorrectedWhileListedAndNamedOnceAllAreListed
 
 TEST_F(LoadCorrectionsTest, AStopLeavesOutWhatIsStillToRun)
 {
-    m_corrections.Start();
+    m_corrections.Start(true);
     arrive(QStringLiteral("a.mp3"), "first");
     ASSERT_TRUE(waitFor([&] { return title(0) == QStringLiteral("First"); }));
     arrive(QStringLiteral("b.mp3"), "second");
@@ -72,7 +72,7 @@ TEST_F(LoadCorrectionsTest, AStopLeavesOutWhatIsStillToRun)
     EXPECT_EQ(name(0), QStringLiteral("a.mp3")) << "the second part never ran";
 
     // Stopped at once, nothing more runs from steps still queued.
-    m_corrections.Start();
+    m_corrections.Start(true);
     arrive(QStringLiteral("c.mp3"), "third");
     m_corrections.StopNow();
     ASSERT_EQ(m_finished.size(), 2);
@@ -80,6 +80,20 @@ TEST_F(LoadCorrectionsTest, AStopLeavesOutWhatIsStillToRun)
     QTest::qWait(50);
     EXPECT_EQ(title(2), QStringLiteral("third"));
     EXPECT_EQ(m_finished.size(), 2);
+}
+
+// While questions may be asked as files are handed over, a Yes to one adds to the databases that
+// the corrections of every file read: nothing is corrected until all files are listed.
+TEST_F(LoadCorrectionsTest, WithQuestionsEveryCorrectionWaitsForTheListing)
+{
+    m_corrections.Start(false);
+    arrive(QStringLiteral("a.mp3"), "waiting");
+    QTest::qWait(100);
+    EXPECT_EQ(title(0), QStringLiteral("waiting"));
+    m_corrections.ListingDone();
+    ASSERT_TRUE(waitFor([&] { return !m_finished.isEmpty(); }));
+    EXPECT_FALSE(m_finished.first().first().toBool());
+    EXPECT_EQ(title(0), QStringLiteral("Waiting"));
 }
 
 // The question about a file just handed over runs an event loop of its own: the file's
@@ -90,7 +104,7 @@ TEST_F(LoadCorrectionsTest, CorrectionsWaitWhileAQuestionIsOpen)
     question.setWindowModality(Qt::ApplicationModal);
     question.show();
     ASSERT_EQ(QApplication::activeModalWidget(), &question);
-    m_corrections.Start();
+    m_corrections.Start(true);
     arrive(QStringLiteral("a.mp3"), "asked");
     QTest::qWait(150);
     EXPECT_EQ(title(0), QStringLiteral("asked"));
