@@ -22,6 +22,8 @@ trap 'rm -rf "$work"' EXIT INT TERM
 tree="$work/tree"
 mkdir "$tree"
 files=$("$maker" make "$tree")
+# The new tree is written out before the rounds, not by the kernel in the middle of them.
+sync
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 # The media framework lists its plug-ins once, on a user's first start; later starts read the list.
 export GST_REGISTRY="$work/gstreamer-registry.bin"

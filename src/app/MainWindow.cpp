@@ -12,6 +12,7 @@
 
 #include "platform/MessageHooks.h"
 #include "session/Session.h"
+#include "support/InOrderWorkers.h"
 #include "tags/TaggedFile.h"
 #include "tags/TaggedFileList.h"
 #include "tags/TaggedFileListEvents.h"
@@ -337,6 +338,9 @@ void TformMain::LoadFolder(const QString &folder)
     if (!tidyFailures.isEmpty())
         showMessageBox(QMessageBox::Warning, tidyFailures.join(u'\n'));
     list.Recursive = m_actions["aLoadRecursive"]->isChecked();
+    // The window's own thread corrects, lists and draws the files as they come: the reading
+    // leaves it a processor of its own.
+    list.LoadThreads = std::max(1u, DefaultWorkerThreads() - 1);
     m_loadedFolder = folder;
     m_windowLoad = true;
     m_statusText->setText(m_messages.MessageText(QStringLiteral("LoadingFilesWait")));
