@@ -615,6 +615,15 @@ void TformMain::scheduleTagPanelRefresh()
         return;
     QTimer::singleShot(0, this, [this] {
         m_tagPanelRefreshPending = false;
+        // A tag the file gained or lost (a correction added one) brings or takes groups: that is
+        // a rebuild. Otherwise the rows follow their lists where they are.
+        const TTaggedFile *shown = m_quickModel->ShownFile();
+        if (shown && shown != &MultiSelectionTaggedFile()
+            && m_quickModel->Groups()
+                != TQuickTagHelper::SingleFileGroups(*shown, m_actions["aViewStreamInfo"]->isChecked())) {
+            showTagPanel();
+            return;
+        }
         TQuickTagHelper::FollowShownLists(*m_quickModel);
         m_quickModel->RefreshTexts();
     });

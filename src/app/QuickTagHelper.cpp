@@ -299,35 +299,38 @@ bool applyEdit(TTaggedFile &file, int category, int sub, const QString &key, con
 
 // --- Building the rows ---------------------------------------------------------------------------
 
+QList<int> TQuickTagHelper::SingleFileGroups(const TTaggedFile &file, bool streamInfo)
+{
+    QList<int> groups;
+    if (streamInfo && !file.StreamInformation().isEmpty())
+        groups << qdcStream;
+    if (file.TagWave().TagExists())
+        groups << qdcWaveTags << qdcWaveHistory;
+    if (file.TagVorbis().TagExists())
+        groups << qdcVorbisComments << qdcVorbisHistory;
+    if (file.TagID3v1().TagExists())
+        groups << qdcID3v1;
+    if (file.TagID3v2().TagExists())
+        groups << qdcID3v2Strings << qdcID3v2Comments << qdcID3v2URLs << qdcID3v2UserStrings << qdcID3v2UserURLs
+               << qdcID3v2Images << qdcID3v2Lyrics << qdcID3v2History;
+    return groups;
+}
+
 void TQuickTagHelper::ShowSingleFile(TQuickTagModel &model, TTaggedFile &file, bool sorted, bool streamInfo)
 {
     model.BeginRebuild(&file);
-    if (streamInfo && !file.StreamInformation().isEmpty())
-        addLines(model, file, qdcStream, int(file.StreamInformation().size()));
-    if (const TTagWave &wave = file.TagWave(); wave.TagExists()) {
-        addLines(model, file, qdcWaveTags, wave.TagCount());
-        addLines(model, file, qdcWaveHistory, int(wave.ChangeHistory().size()));
-    }
-    if (const TTagVorbis &vorbis = file.TagVorbis(); vorbis.TagExists()) {
-        addLines(model, file, qdcVorbisComments, int(vorbis.StringTags().size()));
-        addLines(model, file, qdcVorbisHistory, int(vorbis.ChangeHistory().size()));
-    }
-    if (file.TagID3v1().TagExists()) {
-        const QModelIndex group = model.AddGroup(qdcID3v1);
-        for (int field = 0; field < QuickDataFieldCount; ++field)
-            model.AddRow(group, qdcID3v1, quint8(field), &file, field);
-    }
-    if (TTagID3v2 &id3v2 = file.TagID3v2(); id3v2.TagExists()) {
-        if (sorted)
-            sortID3v2Lists(id3v2);
-        addLines(model, file, qdcID3v2Strings, int(id3v2.StringTags().size()));
-        addLines(model, file, qdcID3v2Comments, int(id3v2.Comments().Count()));
-        addLines(model, file, qdcID3v2URLs, int(id3v2.URLTags().size()));
-        addLines(model, file, qdcID3v2UserStrings, int(id3v2.UserStringTags().size()));
-        addLines(model, file, qdcID3v2UserURLs, int(id3v2.UserURLTags().size()));
-        addPictures(model, file);
-        addLines(model, file, qdcID3v2Lyrics, int(id3v2.UnsyncLyrics().Count()));
-        addLines(model, file, qdcID3v2History, int(id3v2.ChangeHistory().size()));
+    if (sorted && file.TagID3v2().TagExists())
+        sortID3v2Lists(file.TagID3v2());
+    for (const int category : SingleFileGroups(file, streamInfo)) {
+        if (category == qdcID3v1) {
+            const QModelIndex group = model.AddGroup(qdcID3v1);
+            for (int field = 0; field < QuickDataFieldCount; ++field)
+                model.AddRow(group, qdcID3v1, quint8(field), &file, field);
+        } else if (category == qdcID3v2Images) {
+            addPictures(model, file);
+        } else {
+            addLines(model, file, quint8(category), EntryCount(file, category));
+        }
     }
     model.EndRebuild();
 }
@@ -488,21 +491,25 @@ int TQuickTagHelper::ApplyTagPanelEdit(TQuickTagModel &model, const QList<TTagge
 
 void TQuickTagHelper::FollowShownLists(TQuickTagModel &model)
 {
-    const TTaggedFile *shown = model.ShownFile();
+    TTaggedFile *shown = model.ShownFile();
     if (!shown)
         return;
     for (int category = 0; category < TQuickTagModel::CategoryCount; ++category) {
-        // The ID3v1 rows are fixed and each picture row has an image row below it.
-        if (category == qdcID3v1 || category == qdcID3v2Images)
-            continue;
         const QModelIndex group = model.GroupRow(category);
         const int count = EntryCount(*shown, category);
         if (!group.isValid() || count < 0)
             continue;
         while (model.rowCount(group) > count)
             model.RemoveLastRow(group);
-        for (int i = model.rowCount(group); i < count; ++i)
-            model.AddRow(group, quint8(category), TQuickTagModel::EntryRow, const_cast<TTaggedFile *>(shown), i);
+        for (int i = model.rowCount(group); i < count; ++i) {
+            if (category == qdcID3v2Images) {
+                const QModelIndex picture = model.AddRow(group, qdcID3v2Images, TQuickTagModel::PictureRow, shown, i);
+                model.SetRowText(picture, ID3v2ImageType(shown->TagID3v2().Pictures().Items(i).PictureType()));
+                model.AddRow(picture, qdcID3v2Images, TQuickTagModel::ImageRow, shown, i);
+            } else {
+                model.AddRow(group, quint8(category), TQuickTagModel::EntryRow, shown, i);
+            }
+        }
     }
 }
 

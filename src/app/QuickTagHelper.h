@@ -21,6 +21,8 @@ public:
     // The tags of `file` by category. With `sorted`, the ID3v2 lists are sorted in the tag itself
     // first (the order is kept and saved with the tag); `streamInfo` adds the stream lines.
     static void ShowSingleFile(TQuickTagModel &model, TTaggedFile &file, bool sorted, bool streamInfo);
+    // The categories ShowSingleFile gives groups for `file`, in their order.
+    static QList<int> SingleFileGroups(const TTaggedFile &file, bool streamInfo);
     // What `files` (listed in `list`, in view order) have in common, built into the shared
     // multi-selection file, which takes `loadedFolder` as its name. Fewer than two files leave
     // the panel empty.
@@ -37,7 +39,8 @@ public:
         int category, int sub, const QString &key, const QString &value);
 
     // Adds or removes rows at the end of each group so that it has one row per entry of the
-    // shown file's list, after entries were added or removed behind the panel.
+    // shown file's list (a picture row with its image row per picture), after entries were added
+    // or removed behind the panel. The ID3v1 group keeps its seven rows.
     static void FollowShownLists(TQuickTagModel &model);
 
     // The Field and Data texts of a row; "???" for an entry index outside its list.

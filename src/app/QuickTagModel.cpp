@@ -104,6 +104,14 @@ QModelIndex TQuickTagModel::GroupRow(int category) const
     return indexOf(m_groups[size_t(category)]);
 }
 
+QList<int> TQuickTagModel::Groups() const
+{
+    QList<int> groups;
+    for (const auto &node : m_root.children)
+        groups << node->record.category;
+    return groups;
+}
+
 const TQuickTagRecord *TQuickTagModel::Record(const QModelIndex &index) const
 {
     Node *node = nodeOf(index);

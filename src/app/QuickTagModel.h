@@ -59,6 +59,8 @@ public:
     void RemoveLastRow(const QModelIndex &parent);
     // The group row of the last rebuild for that category; invalid when it has none.
     QModelIndex GroupRow(int category) const;
+    // The categories of the group rows, top to bottom.
+    QList<int> Groups() const;
 
     // Null for an invalid index.
     const TQuickTagRecord *Record(const QModelIndex &index) const;

@@ -233,7 +233,7 @@ TEST_F(QuickTagPanelTest, SortedTagsReorderTheTextFramesInTheTag)
     EXPECT_EQ(rows[2].second, QStringLiteral("Zed"));
 }
 
-TEST_F(QuickTagPanelTest, AnIndexOutsideItsListShowsQuestionMarks)
+TEST_F(QuickTagPanelTest, EntriesGoneBehindThePanelShowQuestionMarksUntilItFollowsItsLists)
 {
     write("song.mp3", id3v23Tag({{"TIT2", "Beta"}, {"TPE1", "Zed"}, {"TXXX", raw("Mood\0calm")}}) + mpegFrames());
     load();
@@ -245,9 +245,15 @@ TEST_F(QuickTagPanelTest, AnIndexOutsideItsListShowsQuestionMarks)
     EXPECT_EQ(rowsOf(m_model, qdcID3v2Strings), Rows({{"Title/Songname/Content description", "Beta"}, {"???", "???"}}));
     EXPECT_EQ(rowsOf(m_model, qdcID3v2UserStrings), Rows({{"???", "???"}}));
     // Until the panel follows the lists again.
+    // A picture added behind it.
+    TID3v2Picture &added = song.TagID3v2().Pictures().Add();
+    added.SetPictureType(4);
+    added.SetDescription(QStringLiteral("Back"));
     TQuickTagHelper::FollowShownLists(m_model);
     EXPECT_EQ(rowsOf(m_model, qdcID3v2Strings).size(), 1);
     EXPECT_TRUE(rowsOf(m_model, qdcID3v2UserStrings).isEmpty());
+    EXPECT_EQ(rowsOf(m_model, qdcID3v2Images), Rows({{"Cover (back)", "Back"}}));
+    EXPECT_EQ(m_model.rowCount(m_model.index(0, 0, m_model.GroupRow(qdcID3v2Images))), 1) << "with its image row";
 }
 
 // Two files that share an ID3v2 album and a user frame, and nothing of their ID3v1 tags but the artist.
@@ -433,7 +439,9 @@ TEST_F(QuickTagWindowTest, ThePanelFollowsTheFileViewsSelection)
 {
     const QString folder = m_music.path();
     TestSupport::writeFile(folder + QStringLiteral("/a.mp3"),
-        id3v23Tag({{"TIT2", "Alpha"}, {"TPE1", "Band"}, {"APIC", apic(3, "Cover", png(Qt::red))}}) + mpegFrames());
+        id3v23Tag({{"TIT2", "Alpha"}, {"TPE1", "Band"}, {"COMM", languageText("Note", "one\ntwo\nthree")},
+            {"APIC", apic(3, "Cover", png(Qt::red))}})
+            + mpegFrames());
     TestSupport::writeFile(folder + QStringLiteral("/b.mp3"), id3v23Tag({{"TIT2", "Beta"}}) + mpegFrames());
     TformMain window(options(folder));
     ASSERT_TRUE(loadAndWait(window));
@@ -457,6 +465,11 @@ TEST_F(QuickTagWindowTest, ThePanelFollowsTheFileViewsSelection)
     EXPECT_TRUE(
         rowsOf(model, qdcID3v2Strings)
             .contains(std::pair(QStringLiteral("Title/Songname/Content description"), first->TagID3v2().GetTitle())));
+    // A comment row is as high as its lines.
+    const QModelIndex title = model.index(0, 0, model.GroupRow(qdcID3v2Strings));
+    const QModelIndex comment = model.index(0, 0, model.GroupRow(qdcID3v2Comments));
+    EXPECT_GE(quick->visualRect(comment).height(), 3 * quick->fontMetrics().lineSpacing());
+    EXPECT_LT(quick->visualRect(title).height(), 2 * quick->fontMetrics().lineSpacing());
     // Every row expanded; the image row spans the view and is a square as wide as the view.
     const QModelIndex picture = model.index(0, 0, model.GroupRow(qdcID3v2Images));
     ASSERT_TRUE(picture.isValid());
@@ -483,8 +496,20 @@ TEST_F(QuickTagWindowTest, ThePanelFollowsTheFileViewsSelection)
     window.Actions()["aViewStreamInfo"]->setChecked(false);
     ASSERT_TRUE(waitFor([&] { return !model.GroupRow(qdcStream).isValid() && model.rowCount() > 0; }));
 
+    // Changes behind the panel: a frame added shows as a row, a tag gone takes its group.
+    TTaggedFile *second = onDisk(window, QStringLiteral("b.mp3"));
     clickRow(view, 1 - firstRow);
-    ASSERT_TRUE(shows(onDisk(window, QStringLiteral("b.mp3"))));
+    ASSERT_TRUE(shows(second));
+    const QString publisher = QStringLiteral("Publisher");
+    const auto hasPublisher
+        = [&] { return rowsOf(model, qdcID3v2Strings).contains(std::pair(publisher, QStringLiteral("Label"))); };
+    second->TagID3v2().UpdateStringTag(QStringLiteral("TPUB"), QStringLiteral("Label"));
+    window.FileList().NotifyFileChanged(window.FileList().IndexOf(second));
+    EXPECT_TRUE(waitFor(hasPublisher));
+    second->TagID3v2().Clear();
+    window.FileList().NotifyFileChanged(window.FileList().IndexOf(second));
+    EXPECT_TRUE(waitFor([&] { return !model.GroupRow(qdcID3v2Strings).isValid(); }));
+    EXPECT_EQ(model.ShownFile(), second);
     clickRow(view, firstRow, Qt::ControlModifier);
     ASSERT_TRUE(shows(&MultiSelectionTaggedFile()));
 
