@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QDir>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -601,12 +602,18 @@ void TformMain::showTagPanel()
     const QList<TTaggedFile *> files = m_files->SelectedFiles();
     const bool sorted = m_actions["aViewTagsSorted"]->isChecked();
     const bool streamInfo = m_actions["aViewStreamInfo"]->isChecked();
-    if (files.size() == 1)
-        TQuickTagHelper::ShowSingleFile(*m_quickModel, *files.first(), sorted, streamInfo);
-    else if (files.size() > 1)
-        TQuickTagHelper::ShowSelection(*m_quickModel, FileList(), files, m_loadedFolder, sorted, streamInfo);
-    else
+    try {
+        if (files.size() == 1)
+            TQuickTagHelper::ShowSingleFile(*m_quickModel, *files.first(), sorted, streamInfo);
+        else if (files.size() > 1)
+            TQuickTagHelper::ShowSelection(*m_quickModel, FileList(), files, m_loadedFolder, sorted, streamInfo);
+        else
+            m_quickModel->Clear();
+    } catch (const std::exception &error) {
+        // The user sees an empty panel; the reason goes to the debugger output.
+        qWarning().noquote() << QStringLiteral("Orlenta.ShowTagPanel: ") + QString::fromUtf8(error.what());
         m_quickModel->Clear();
+    }
 }
 
 void TformMain::scheduleTagPanelRefresh()

@@ -137,6 +137,23 @@ QString guarded(const char *prefix, const std::function<QString()> &text)
     return {};
 }
 
+// Ends a rebuild however its building ends.
+class RebuildScope
+{
+public:
+    RebuildScope(TQuickTagModel &model, TTaggedFile *shown)
+        : m_model(model)
+    {
+        model.BeginRebuild(shown);
+    }
+    ~RebuildScope() { m_model.EndRebuild(); }
+    RebuildScope(const RebuildScope &) = delete;
+    RebuildScope &operator=(const RebuildScope &) = delete;
+
+private:
+    TQuickTagModel &m_model;
+};
+
 void addLines(TQuickTagModel &model, TTaggedFile &file, quint8 category, int count)
 {
     const QModelIndex group = model.AddGroup(category);
@@ -318,7 +335,7 @@ QList<int> TQuickTagHelper::SingleFileGroups(const TTaggedFile &file, bool strea
 
 void TQuickTagHelper::ShowSingleFile(TQuickTagModel &model, TTaggedFile &file, bool sorted, bool streamInfo)
 {
-    model.BeginRebuild(&file);
+    const RebuildScope rebuild(model, &file);
     if (sorted && file.TagID3v2().TagExists())
         sortID3v2Lists(file.TagID3v2());
     for (const int category : SingleFileGroups(file, streamInfo)) {
@@ -332,14 +349,13 @@ void TQuickTagHelper::ShowSingleFile(TQuickTagModel &model, TTaggedFile &file, b
             addLines(model, file, quint8(category), EntryCount(file, category));
         }
     }
-    model.EndRebuild();
 }
 
 void TQuickTagHelper::ShowSelection(TQuickTagModel &model, TTaggedFileList &list, const QList<TTaggedFile *> &files,
     const QString &loadedFolder, bool sorted, bool streamInfo)
 {
     TTaggedFile &shared = MultiSelectionTaggedFile();
-    model.BeginRebuild(&shared);
+    const RebuildScope rebuild(model, &shared);
     clearSharedFile(shared, loadedFolder);
 
     // Only files of the list take part: its functions count over its own files.
@@ -362,10 +378,8 @@ void TQuickTagHelper::ShowSelection(TQuickTagModel &model, TTaggedFileList &list
         if (file->TagWave().TagExists())
             shared.TagWave().SetTagExists(true);
     }
-    if (selected.size() < 2) {
-        model.EndRebuild();
+    if (selected.size() < 2)
         return;
-    }
     const SelectionScope scope(list, indexes);
     const int first = list.IndexOf(selected.first());
     const int count = int(selected.size());
@@ -452,7 +466,6 @@ void TQuickTagHelper::ShowSelection(TQuickTagModel &model, TTaggedFileList &list
     for (TTagBase *tag : std::initializer_list<TTagBase *> {
              &shared.TagID3v1(), &shared.TagID3v2(), &shared.TagVorbis(), &shared.TagWave()})
         tag->ChangeHistory().clear();
-    model.EndRebuild();
 }
 
 // --- Edits ---------------------------------------------------------------------------------------
