@@ -9,6 +9,9 @@
 #include "Icons.h"
 #include "PlayerPanel.h"
 #include "ProposalQuestion.h"
+#include "QuickTagDelegate.h"
+#include "QuickTagHelper.h"
+#include "QuickTagModel.h"
 
 #include "platform/MessageHooks.h"
 #include "session/Session.h"
@@ -21,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QDir>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -341,6 +345,7 @@ void TformMain::LoadFolder(const QString &folder)
     // The window's own thread corrects, lists and draws the files as they come: the reading
     // leaves it a processor of its own.
     list.LoadThreads = std::max(1u, DefaultWorkerThreads() - 1);
+    m_quickModel->Clear();
     m_loadedFolder = folder;
     m_windowLoad = true;
     m_statusText->setText(m_messages.MessageText(QStringLiteral("LoadingFilesWait")));
@@ -586,6 +591,83 @@ void TformMain::fileFocusChanged(const QModelIndex &current)
     }
 }
 
+void TformMain::scheduleTagPanel()
+{
+    if (std::exchange(m_tagPanelPending, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        m_tagPanelPending = false;
+        showTagPanel();
+    });
+}
+
+void TformMain::showTagPanel()
+{
+    const QList<TTaggedFile *> files = m_files->SelectedFiles();
+    const bool sorted = m_actions["aViewTagsSorted"]->isChecked();
+    const bool streamInfo = m_actions["aViewStreamInfo"]->isChecked();
+    try {
+        if (files.size() == 1)
+            TQuickTagHelper::ShowSingleFile(*m_quickModel, *files.first(), sorted, streamInfo);
+        else if (files.size() > 1)
+            TQuickTagHelper::ShowSelection(*m_quickModel, FileList(), files, m_loadedFolder, sorted, streamInfo);
+        else
+            m_quickModel->Clear();
+    } catch (const std::exception &error) {
+        // The user sees an empty panel; the reason goes to the debugger output.
+        qWarning().noquote() << QStringLiteral("Orlenta.ShowTagPanel: ") + QString::fromUtf8(error.what());
+        m_quickModel->Clear();
+    }
+}
+
+void TformMain::scheduleTagPanelRefresh()
+{
+    if (std::exchange(m_tagPanelRefreshPending, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        m_tagPanelRefreshPending = false;
+        // A tag the file gained or lost (a correction added one) brings or takes groups: that is
+        // a rebuild. Otherwise the rows follow their lists where they are.
+        const TTaggedFile *shown = m_quickModel->ShownFile();
+        if (shown && shown != &MultiSelectionTaggedFile()
+            && m_quickModel->Groups()
+                != TQuickTagHelper::SingleFileGroups(*shown, m_actions["aViewStreamInfo"]->isChecked())) {
+            showTagPanel();
+            return;
+        }
+        TQuickTagHelper::FollowShownLists(*m_quickModel);
+        m_quickModel->RefreshTexts();
+    });
+}
+
+void TformMain::showQuickRows(const QModelIndex &parent, int first, int last)
+{
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = m_quickModel->index(row, 0, parent);
+        const TQuickTagRecord *record = m_quickModel->Record(index);
+        if (record && record->file && record->category == qdcID3v2Images && record->sub == TQuickTagModel::ImageRow)
+            m_quick->setFirstColumnSpanned(row, parent, true);
+        if (m_quickModel->rowCount(index) > 0) {
+            m_quick->expand(index);
+            showQuickRows(index, 0, m_quickModel->rowCount(index) - 1);
+        }
+    }
+}
+
+int TformMain::ApplyTagPanelEdit(
+    const QModelIndex &row, int category, int sub, const QString &key, const QString &value)
+{
+    TTaggedFileList &list = FileList();
+    const QList<TTaggedFile *> files = m_files->SelectedFiles();
+    const int changed = TQuickTagHelper::ApplyTagPanelEdit(*m_quickModel, files, row, category, sub, key, value);
+    for (TTaggedFile *file : files)
+        list.NotifyFileChanged(list.IndexOf(file));
+    m_statusText->setText(
+        changed == 1 ? QStringLiteral("1 file changed") : QStringLiteral("%1 files changed").arg(changed));
+    updateTitleAndCounts();
+    return changed;
+}
+
 void TformMain::scheduleCountUpdate()
 {
     if (m_countUpdatePending)
@@ -682,6 +764,9 @@ void TformMain::connectFileList()
 {
     connect(m_files, &TFileView::ChangedFileCountChanged, this, &TformMain::scheduleCountUpdate);
     connect(m_files->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TformMain::scheduleCountUpdate);
+    connect(m_files->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TformMain::scheduleTagPanel);
+    for (const char *view : {"aViewTagsSorted", "aViewStreamInfo"})
+        connect(m_actions[view], &QAction::toggled, this, &TformMain::scheduleTagPanel);
     connect(m_files->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex &current) { fileFocusChanged(current); });
     connect(m_files, &TFileView::FilesSorted, this, [this](int column, Qt::SortOrder order) {
@@ -704,6 +789,9 @@ void TformMain::connectFileList()
     connect(events, &TTaggedFileListEvents::FilesAdded, this, &TformMain::scheduleCountUpdate);
     connect(events, &TTaggedFileListEvents::FilesChanged, this, &TformMain::scheduleCountUpdate);
     connect(events, &TTaggedFileListEvents::FilesCleared, this, &TformMain::scheduleCountUpdate);
+    // The panel's rows point to the files: gone with them, at once.
+    connect(events, &TTaggedFileListEvents::FilesCleared, m_quickModel, &TQuickTagModel::Clear);
+    connect(events, &TTaggedFileListEvents::FilesChanged, this, &TformMain::scheduleTagPanelRefresh);
 }
 
 void TformMain::buildLayout()
@@ -832,6 +920,18 @@ QWidget *TformMain::buildTagsPanel()
     m_playerPanel->hide();
     tagsLayout->addWidget(m_playerPanel);
     m_quick = named(new QTreeView(tags), "vstQuick");
+    m_quickModel = new TQuickTagModel(m_quick);
+    m_quick->setModel(m_quickModel);
+    m_quick->setItemDelegate(new TQuickTagDelegate(*m_quickModel, *m_quick, m_quick));
+    m_quick->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_quick->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Values are edited through editors of their own, not the default line edit.
+    m_quick->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_quick->header()->setStretchLastSection(true);
+    m_quick->setColumnWidth(TQuickTagModel::FieldColumn, 100);
+    connect(m_quickModel, &QAbstractItemModel::modelReset, this,
+        [this] { showQuickRows(QModelIndex(), 0, m_quickModel->rowCount() - 1); });
+    connect(m_quickModel, &QAbstractItemModel::rowsInserted, this, &TformMain::showQuickRows);
     tagsLayout->addWidget(m_quick, 1);
     m_tagPages->addTab(tags, QStringLiteral("Tags"));
     m_autoOptions = new TAutoOptionsPage;

@@ -32,6 +32,7 @@ class TAutoOptionsPage;
 class TFileView;
 class TDatabasePage;
 class TPlayerPanel;
+class TQuickTagModel;
 class TSession;
 class TTaggedFile;
 
@@ -71,6 +72,14 @@ public:
     // What a drop onto the file view does: one folder is loaded as if chosen in the tree; files
     // are added to the list, with their corrections. Anything else is left alone.
     void OpenDropped(const QList<QUrl> &urls);
+
+    // The rows of the tag panel (`vstQuick`): the file the view's selection stands for, or the
+    // summary of the selected files.
+    TQuickTagModel &QuickTagModel() const { return *m_quickModel; }
+    // Applies an edit of the tag panel to the selected files (TQuickTagHelper::ApplyTagPanelEdit),
+    // shows the result in the file view and the number of changed files in the status bar;
+    // returns that number.
+    int ApplyTagPanelEdit(const QModelIndex &row, int category, int sub, const QString &key, const QString &value);
 
 signals:
     // A load ended and its corrections ran.
@@ -114,6 +123,12 @@ private:
     void setLoading(bool loading);
     void runOnSelectedFiles(void (TTaggedFile::*operation)());
     void fileFocusChanged(const QModelIndex &current);
+    // The tag panel is rebuilt once the selection has settled, and refreshed once after changes.
+    void scheduleTagPanel();
+    void showTagPanel();
+    void scheduleTagPanelRefresh();
+    // Expands rows added to the tag panel and lets image rows span the columns.
+    void showQuickRows(const QModelIndex &parent, int first, int last);
     void updateTitleAndCounts();
     void scheduleCountUpdate();
     void showMessageBox(int icon, const QString &text);
@@ -156,6 +171,9 @@ private:
     TDatabasePage *m_urlPage = nullptr;
     TDatabasePage *m_genrePage = nullptr;
     QTreeView *m_quick = nullptr;
+    TQuickTagModel *m_quickModel = nullptr;
+    bool m_tagPanelPending = false;
+    bool m_tagPanelRefreshPending = false;
     QProgressBar *m_loadProgress = nullptr;
     QPushButton *m_cancelLoad = nullptr;
     QLabel *m_statusText = nullptr;
