@@ -15,6 +15,7 @@
 #include "tags/file/AudioFixtures.h"
 #include "tags/id3v2/TagID3v2.h"
 #include "tags/vorbis/TagVorbis.h"
+#include "tags/wav/TagWave.h"
 
 #include <QAction>
 #include <QApplication>
@@ -230,6 +231,15 @@ TEST_F(QuickTagMenuTest, AddItemsAreEnabledForFramesTheFileLacksAndRemoveTakesTh
     openMenu();
     EXPECT_TRUE(addItem("miQuickAddID3v2", QStringLiteral("TPUB"))->isEnabled()) << "enabled again once removed";
 
+    // Another language: the menus are made again, once.
+    QEvent languageChange(QEvent::LanguageChange);
+    QApplication::sendEvent(m_quick, &languageChange);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    openMenu();
+    EXPECT_EQ(m_popup->findChildren<QMenu *>(QStringLiteral("miQuickAddID3v2")).size(), 1);
+    EXPECT_FALSE(addItem("miQuickAddID3v2", QStringLiteral("TIT2"))->isEnabled());
+    EXPECT_TRUE(addItem("miQuickAddID3v2", QStringLiteral("TPUB"))->isEnabled());
+
     // The Delete key does the same.
     focus(model().index(0, 0, model().GroupRow(qdcID3v2URLs)));
     QTest::keyClick(m_quick, Qt::Key_Delete);
@@ -262,6 +272,39 @@ TEST_F(QuickTagMenuTest, RemoveOnTwoSelectedFilesRemovesTheFrameFromBothAndIsSav
     for (const QStringList &frames : *ids) {
         EXPECT_FALSE(frames.contains(QStringLiteral("TPUB"))) << frames.join(u' ').toStdString();
         EXPECT_TRUE(frames.contains(QStringLiteral("TIT2")));
+    }
+}
+
+TEST_F(QuickTagMenuTest, RemoveTakesVorbisAndWaveEntriesToo)
+{
+    write(QStringLiteral("b.flac"), flacFile({"TITLE=Beta", "ARTIST=Band"}));
+    write(QStringLiteral("w.wav"), waveFile("Song"));
+    open();
+    for (const auto &[name, category] : {std::pair(QStringLiteral("b.flac"), int(qdcVorbisComments)),
+             std::pair(QStringLiteral("w.wav"), int(qdcWaveTags))}) {
+        SCOPED_TRACE(name.toStdString());
+        TTaggedFile &audio = file(name);
+        auto entries = [&] {
+            return category == qdcVorbisComments ? int(audio.TagVorbis().StringTags().size())
+                                                 : audio.TagWave().TagCount();
+        };
+        select({name});
+        const int before = entries();
+        ASSERT_GT(before, 0);
+        ASSERT_EQ(model().rowCount(model().GroupRow(category)), before);
+        focus(model().index(0, 0, model().GroupRow(category)));
+        openMenu();
+        ASSERT_TRUE(action("aQuickRemoveSelected")->isVisible());
+        ASSERT_TRUE(action("aQuickRemoveSelected")->isEnabled());
+        action("aQuickRemoveSelected")->trigger();
+        EXPECT_EQ(entries(), before - 1);
+        EXPECT_EQ(model().rowCount(model().GroupRow(category)), before - 1);
+        // History rows are no entries to remove.
+        if (model().rowCount(model().GroupRow(category + 1)) > 0) {
+            focus(model().index(0, 0, model().GroupRow(category + 1)));
+            openMenu();
+            EXPECT_FALSE(action("aQuickRemoveSelected")->isVisible());
+        }
     }
 }
 
@@ -318,6 +361,17 @@ TEST_F(QuickTagMenuTest, AnAddedEntryWhoseEditIsCancelledOrLeftAtNewGoesAgain)
         EXPECT_EQ(tag.ChangeHistory(), historyBefore);
         EXPECT_TRUE(waitFor([&] { return m_window->UnsavedFileCount() == unsavedBefore; }, 2000));
     }
+
+    // Another file selected while the value is edited: the panel is rebuilt, and the entry goes.
+    select({QStringLiteral("a.mp3")});
+    const TTagID3v2 &tag = file(QStringLiteral("a.mp3")).TagID3v2();
+    const QStringList framesBefore = tag.StringTags();
+    openMenu();
+    addItem("miQuickAddID3v2", QStringLiteral("TCOM"))->trigger();
+    ASSERT_NE(m_quick->indexWidget(row(qdcID3v2Strings, QStringLiteral("Composer")).siblingAtColumn(1)), nullptr);
+    select({QStringLiteral("b.flac")});
+    EXPECT_EQ(tag.StringTags(), framesBefore);
+    EXPECT_FALSE(tag.Changed());
 }
 
 TEST_F(QuickTagMenuTest, RemovingAPictureRemovesEveryPictureWithItsDescriptionAndType)
@@ -400,6 +454,14 @@ TEST_F(QuickTagMenuTest, DroppedImagesAreAddedByTheirContentAndOtherDropsAreRefu
         2000));
     EXPECT_TRUE(file(QStringLiteral("c.mp3")).TagID3v2().TagExists());
     EXPECT_TRUE(model().GroupRow(qdcID3v2Strings).isValid());
+
+    // With several files selected, each that can hold an ID3v2 tag gets the picture.
+    select({QStringLiteral("a.mp3"), QStringLiteral("c.mp3"), QStringLiteral("d.flac")});
+    drop({second});
+    ASSERT_TRUE(waitFor([&] { return tagged.Pictures().Count() == 3; }, 2000));
+    EXPECT_EQ(file(QStringLiteral("c.mp3")).TagID3v2().Pictures().Count(), 2);
+    EXPECT_EQ(file(QStringLiteral("d.flac")).TagID3v2().Pictures().Count(), 0);
+    EXPECT_FALSE(file(QStringLiteral("d.flac")).TagID3v2().TagExists());
 
     // A FLAC file cannot take an ID3v2 picture: refused with a message.
     select({QStringLiteral("d.flac")});
