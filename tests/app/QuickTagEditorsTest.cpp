@@ -207,6 +207,31 @@ TEST_F(QuickTagEditorsTest, EachRowGetsTheEditorOfItsField)
     EXPECT_TRUE(m_commits.isEmpty());
 }
 
+TEST_F(QuickTagEditorsTest, EditsStartOnAMoveF2OrEnterButNotOnASearch)
+{
+    show("a.mp3", fullMp3());
+    const QModelIndex title = frame("TIT2");
+    ASSERT_NE(open<QLineEdit>(title), nullptr);
+    finish(title, Qt::Key_Escape);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F2}) {
+        QTest::keyClick(&m_tree, key);
+        EXPECT_NE(qobject_cast<QLineEdit *>(editorOf(title)), nullptr) << key;
+        finish(title, Qt::Key_Escape);
+    }
+
+    // Typing in the tree searches the Field texts: the row found waits for F2.
+    m_tree.setCurrentIndex(m_model.GroupRow(qdcID3v1));
+    QTest::keyClicks(&m_tree, QStringLiteral("Ye"));
+    const QModelIndex year = id3v1Field(qdfYear);
+    ASSERT_EQ(m_tree.currentIndex().siblingAtColumn(0), year.siblingAtColumn(0));
+    QTest::qWait(50);
+    EXPECT_EQ(editorOf(year), nullptr);
+    QTest::keyClick(&m_tree, Qt::Key_F2);
+    EXPECT_NE(qobject_cast<QLineEdit *>(editorOf(year)), nullptr);
+    finish(year, Qt::Key_Escape);
+    EXPECT_TRUE(m_commits.isEmpty());
+}
+
 TEST_F(QuickTagEditorsTest, KeyFiltersRefuseWhatTheFieldCannotHold)
 {
     show("a.mp3", fullMp3());
