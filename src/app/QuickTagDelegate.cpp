@@ -13,12 +13,14 @@
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDebug>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -414,8 +416,12 @@ bool TQuickTagDelegate::editorKeyPress(QWidget *editor, QKeyEvent *event)
     }
     auto *edit = qobject_cast<QLineEdit *>(editor);
     const quint16 filter = edit ? quint16(edit->property(FilterProperty).toUInt()) : 0;
-    const QString typed = event->text();
-    if (!filter || typed.isEmpty())
+    if (!filter)
+        return false;
+    // A paste is filtered as if its text were typed.
+    const bool paste = event->matches(QKeySequence::Paste);
+    const QString typed = paste ? QGuiApplication::clipboard()->text() : event->text();
+    if (typed.isEmpty())
         return false;
     // The text as it would read with the selection replaced by what was typed.
     QString resulting = edit->text();

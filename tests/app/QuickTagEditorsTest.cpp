@@ -23,9 +23,11 @@
 #include "tags/vorbis/TagVorbis.h"
 
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -264,6 +266,35 @@ TEST_F(QuickTagEditorsTest, KeyFiltersRefuseWhatTheFieldCannotHold)
         EXPECT_EQ(edit->text(), c.shown);
         finish(index);
         EXPECT_EQ(index.data().toString(), *c.frame ? c.shown : c.shown.left(30));
+    }
+}
+
+TEST_F(QuickTagEditorsTest, PastesAreFilteredAsTypingIs)
+{
+    show("a.mp3", fullMp3());
+    // The pastes go after the value.
+    const struct
+    {
+        const char *frame;
+        QStringList pastes;
+        QString shown;
+    } pastes[] = {
+        {"TRCK", {"/15", "/3", "x"}, "1/15"},
+        {"TYER", {"7", "a"}, "2006"},
+        {"TIT2", {"/x"}, "Song/x"},
+    };
+    for (const auto &p : pastes) {
+        SCOPED_TRACE(p.frame);
+        const QModelIndex index = frame(QString::fromLatin1(p.frame));
+        auto *edit = open<QLineEdit>(index);
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClick(edit, Qt::Key_End);
+        for (const QString &pasted : p.pastes) {
+            QGuiApplication::clipboard()->setText(pasted);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        }
+        EXPECT_EQ(edit->text(), p.shown);
+        finish(index, Qt::Key_Escape);
     }
 }
 
