@@ -925,11 +925,16 @@ QWidget *TformMain::buildTagsPanel()
     m_quick = named(new QTreeView(tags), "vstQuick");
     m_quickModel = new TQuickTagModel(m_quick);
     m_quick->setModel(m_quickModel);
-    m_quick->setItemDelegate(new TQuickTagDelegate(*m_quickModel, *m_quick, m_quick));
+    auto *quickDelegate = new TQuickTagDelegate(*m_quickModel, *m_quick, m_quick);
+    m_quick->setItemDelegate(quickDelegate);
     m_quick->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_quick->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Values are edited through editors of their own, not the default line edit.
+    // The delegate starts the edits itself: on F2 or Enter, and when the current row moves.
     m_quick->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    quickDelegate->EnableEditing(
+        [this](const QModelIndex &row, int category, int sub, const QString &key, const QString &value) {
+            return ApplyTagPanelEdit(row, category, sub, key, value);
+        });
     m_quick->header()->setStretchLastSection(true);
     m_quick->setColumnWidth(TQuickTagModel::FieldColumn, 100);
     connect(m_quickModel, &QAbstractItemModel::modelReset, this,

@@ -1,18 +1,36 @@
 #include "QuickTagDelegate.h"
 
+#include "QuickTagEditors.h"
 #include "QuickTagHelper.h"
 #include "QuickTagModel.h"
 
+#include "platform/NameValueList.h"
 #include "tags/DisplayTables.h"
+#include "tags/Genres.h"
+#include "tags/TaggedFile.h"
 #include "tags/id3v2/ID3v2Entries.h"
 #include "tags/id3v2/TagID3v2.h"
 
 #include <QAbstractItemView>
 #include <QBuffer>
+#include <QCalendarWidget>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCompleter>
+#include <QCoreApplication>
+#include <QDateEdit>
 #include <QDebug>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QImageReader>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -131,9 +149,21 @@ QSize TQuickTagDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
 
 bool TQuickTagDelegate::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == &m_view)
+        return event->type() == QEvent::KeyPress && viewKeyPress(static_cast<QKeyEvent *>(event));
+    if (watched != m_view.viewport()) {
+        // An editor is a child of the viewport; the line edit of a genre combo box is one below.
+        QWidget *editor = qobject_cast<QWidget *>(watched);
+        while (editor && editor->parentWidget() != m_view.viewport())
+            editor = editor->parentWidget();
+        if (!editor)
+            return QStyledItemDelegate::eventFilter(watched, event);
+        if (event->type() == QEvent::KeyPress && editorKeyPress(editor, static_cast<QKeyEvent *>(event)))
+            return true;
+        // The base knows the editor itself only, not the line edit inside it.
+        return watched == editor && QStyledItemDelegate::eventFilter(watched, event);
+    }
     // The viewport is no editor: none of its events go to the editor handling of the base.
-    if (watched != m_view.viewport())
-        return QStyledItemDelegate::eventFilter(watched, event);
     if (event->type() == QEvent::Resize && m_view.viewport()->width() != m_lastWidth) {
         m_lastWidth = m_view.viewport()->width();
         // The image rows take the new width as their height.
@@ -141,5 +171,302 @@ bool TQuickTagDelegate::eventFilter(QObject *watched, QEvent *event)
             images.isValid() && m_model.rowCount(images) > 0)
             emit sizeHintChanged(QModelIndex());
     }
+    return false;
+}
+
+// --- In-place editors ------------------------------------------------------------------------------
+
+namespace {
+
+using namespace QuickTagEditors;
+
+// Dynamic properties of the editors.
+constexpr const char *FilterProperty = "orlentaKeyFilter";
+constexpr const char *LoadedProperty = "orlentaLoaded";
+// A combo box: the user chose an item of its list; a date picker: the user picked a date.
+constexpr const char *ChosenProperty = "orlentaChosen";
+constexpr const char *StartIndexProperty = "orlentaStartIndex";
+
+QStringList genreNames()
+{
+    QStringList names;
+    FillGenreNames(names);
+    return names;
+}
+
+// The date picker's range; a stored date outside it opens on today.
+const QDate EarliestDate(1000, 1, 1);
+const QDate LatestDate(9999, 12, 31);
+
+} // namespace
+
+void TQuickTagDelegate::EnableEditing(TCommitHandler commit)
+{
+    m_commit = std::move(commit);
+    m_view.installEventFilter(this);
+    if (QItemSelectionModel *selection = m_view.selectionModel())
+        connect(selection, &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { currentRowChanged(current); });
+}
+
+QWidget *TQuickTagDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    const TQuickTagRecord *record = m_model.Record(index);
+    if (!record || index.column() != TQuickTagModel::DataColumn)
+        return nullptr;
+    QWidget *editor = makeEditor(parent, ChooseEditor(*record));
+    m_openEditor = editor;
+    m_openIndex = index;
+    return editor;
+}
+
+QWidget *TQuickTagDelegate::makeEditor(QWidget *parent, const QuickTagEditors::TEditorChoice &choice) const
+{
+    switch (choice.kind) {
+    case TEditorKind::Text: {
+        auto *edit = new QLineEdit(parent);
+        edit->setProperty(FilterProperty, choice.filter);
+        return edit;
+    }
+    case TEditorKind::GenreList: {
+        auto *combo = new QComboBox(parent);
+        combo->addItems(genreNames());
+        return combo;
+    }
+    case TEditorKind::GenreCombo: {
+        auto *combo = new QComboBox(parent);
+        combo->setEditable(true);
+        // A typed genre is the value, not a new item of the list.
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->addItems(genreNames());
+        // Completion keeps the case the user typed.
+        combo->completer()->setCaseSensitivity(Qt::CaseSensitive);
+        combo->lineEdit()->installEventFilter(const_cast<TQuickTagDelegate *>(this));
+        connect(combo, &QComboBox::activated, combo, [combo] { combo->setProperty(ChosenProperty, true); });
+        return combo;
+    }
+    case TEditorKind::Date: {
+        auto *picker = new QDateEdit(parent);
+        picker->setCalendarPopup(true);
+        picker->setDateRange(EarliestDate, LatestDate);
+        return picker;
+    }
+    case TEditorKind::None:
+        break;
+    }
+    return nullptr;
+}
+
+void TQuickTagDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    // The view hands the editor its row's data again when the row changes behind it; what the
+    // user typed stays.
+    if (editor->property(LoadedProperty).toBool())
+        return;
+    const TQuickTagRecord *record = m_model.Record(index);
+    if (!record)
+        return;
+    editor->setProperty(LoadedProperty, true);
+    const QString text = TQuickTagHelper::DataText(*record);
+    if (auto *picker = qobject_cast<QDateEdit *>(editor)) {
+        QDate date;
+        if (record->file) {
+            const QStringList &frames = record->file->TagID3v2().StringTags();
+            date = PickerDate(NameValueList::value(frames, u"TDAT"), NameValueList::value(frames, u"TYER"));
+        }
+        if (!date.isValid() || date < EarliestDate || date > LatestDate)
+            date = QDate::currentDate();
+        picker->setDate(date);
+        // From here on every date set is the user's.
+        auto picked = [picker] { picker->setProperty(ChosenProperty, true); };
+        connect(picker, &QDateEdit::dateChanged, picker, picked);
+        connect(picker->calendarWidget(), &QCalendarWidget::clicked, picker, picked);
+        connect(picker->calendarWidget(), &QCalendarWidget::activated, picker, picked);
+    } else if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        if (combo->isEditable()) {
+            combo->setEditText(text);
+            // Typing replaces the value, as in an edit box.
+            combo->lineEdit()->selectAll();
+        } else {
+            combo->setCurrentIndex(combo->findText(text));
+            combo->setProperty(StartIndexProperty, combo->currentIndex());
+        }
+    } else if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+        edit->setText(text);
+    }
+}
+
+void TQuickTagDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const
+{
+    const TQuickTagRecord *record = m_model.Record(index);
+    if (!record || !record->file || !m_commit)
+        return;
+    if (qobject_cast<QDateEdit *>(editor)) {
+        commitDate(editor, index);
+        return;
+    }
+    bool changed = false;
+    QString text;
+    if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        text = combo->currentText();
+        changed = combo->isEditable() ? combo->lineEdit()->isModified() || combo->property(ChosenProperty).toBool()
+                                      : combo->currentIndex() != combo->property(StartIndexProperty).toInt();
+    } else if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+        text = edit->text();
+        changed = edit->isModified();
+    }
+    const std::optional<QString> value = CommittedText(changed, text, TQuickTagHelper::DataText(*record));
+    if (!value)
+        return;
+    // The commit may take rows away: the record is not read after it.
+    const int category = record->category;
+    const int sub = record->sub;
+    const QString key = TQuickTagHelper::EntryKey(*record);
+    m_commit(index, category, sub, key, *value);
+}
+
+void TQuickTagDelegate::commitDate(QWidget *editor, const QModelIndex &index) const
+{
+    auto *picker = static_cast<QDateEdit *>(editor);
+    if (!picker->property(ChosenProperty).toBool())
+        return;
+    const int sub = m_model.Record(index)->sub;
+    const TDateValues values = DateValues(picker->date());
+    // The year and the long date are rows of their own, whose texts the panel works out anew.
+    m_commit(index, qdcID3v2Strings, sub, QStringLiteral("TDAT"), values.tdat);
+    m_commit(QModelIndex(), qdcID3v2Strings, sub, QStringLiteral("TYER"), values.tyer);
+    m_commit(QModelIndex(), qdcID3v2Strings, sub, QStringLiteral("TRDA"), values.trda);
+}
+
+void TQuickTagDelegate::updateEditorGeometry(
+    QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    // The cell, at least as high as the editor needs to show its text.
+    QRect rect = option.rect;
+    rect.setHeight(std::max(rect.height(), editor->sizeHint().height()));
+    editor->setGeometry(rect);
+}
+
+bool TQuickTagDelegate::startEdit(const QModelIndex &index)
+{
+    const QModelIndex data = index.siblingAtColumn(TQuickTagModel::DataColumn);
+    const TQuickTagRecord *record = m_model.Record(data);
+    if (!record || ChooseEditor(*record).kind == TEditorKind::None)
+        return false;
+    // An editor still open on another row (the row was changed from outside) ends first.
+    if (QWidget *open = m_openEditor.data();
+        open && m_openIndex.isValid() && m_openIndex != data && m_view.indexWidget(m_openIndex) == open) {
+        emit commitData(open);
+        emit closeEditor(open, QAbstractItemDelegate::NoHint);
+    }
+    m_view.scrollTo(data);
+    m_view.edit(data);
+    return m_view.indexWidget(data) != nullptr;
+}
+
+void TQuickTagDelegate::currentRowChanged(const QModelIndex &current)
+{
+    // Group rows are not edited; a row the incremental search came to waits for F2 or Enter.
+    if (!current.isValid() || !current.parent().isValid() || m_searching)
+        return;
+    // After the view has finished moving its selection.
+    QMetaObject::invokeMethod(
+        this,
+        [this, row = QPersistentModelIndex(current)] {
+            if (row.isValid() && m_view.currentIndex().siblingAtColumn(0) == QModelIndex(row).siblingAtColumn(0))
+                startEdit(row);
+        },
+        Qt::QueuedConnection);
+}
+
+bool TQuickTagDelegate::viewKeyPress(QKeyEvent *event)
+{
+    if (!m_commit)
+        return false;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (modifiers == Qt::NoModifier && (key == Qt::Key_F2 || key == Qt::Key_Return || key == Qt::Key_Enter))
+        return startEdit(m_view.currentIndex());
+    if (!event->text().isEmpty() && event->text().at(0).isPrint()
+        && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
+        // The view searches for the typed text as it handles this key.
+        m_searching = true;
+        QTimer::singleShot(0, this, [this] { m_searching = false; });
+    }
+    return false;
+}
+
+void TQuickTagDelegate::openCalendar(QDateEdit &picker)
+{
+    // A press on the drop-down arrow, which the date edit finds as a combo box does.
+    QStyleOptionComboBox option;
+    option.initFrom(&picker);
+    option.editable = true;
+    option.subControls = QStyle::SC_All;
+    const QRect arrow = picker.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, &picker);
+    const QPointF at = arrow.center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, picker.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&picker, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, picker.mapToGlobal(at), Qt::LeftButton, {}, {});
+    QCoreApplication::sendEvent(&picker, &release);
+}
+
+bool TQuickTagDelegate::editorKeyPress(QWidget *editor, QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers
+        = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit commitData(editor);
+        emit closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+        return true;
+    case Qt::Key_Escape:
+        emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        return true;
+    case Qt::Key_F4:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        auto *picker = qobject_cast<QDateEdit *>(editor);
+        // The date edit opens its calendar on a click only; its keys are those of a combo box.
+        if (picker && !picker->calendarWidget()->isVisible()
+            && (event->key() == Qt::Key_F4 || (event->key() == Qt::Key_Down && modifiers == Qt::AltModifier))) {
+            openCalendar(*picker);
+            return true;
+        }
+        if (event->key() == Qt::Key_F4 || modifiers != Qt::NoModifier)
+            return false;
+        // In an open list or calendar the keys move there.
+        if (auto *combo = qobject_cast<QComboBox *>(editor); combo && combo->view()->isVisible())
+            return false;
+        if (picker && picker->calendarWidget()->isVisible())
+            return false;
+        const int key = event->key();
+        emit commitData(editor);
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        QCoreApplication::postEvent(&m_view, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+        return true;
+    }
+    default:
+        break;
+    }
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    const quint16 filter = edit ? quint16(edit->property(FilterProperty).toUInt()) : 0;
+    if (!filter)
+        return false;
+    // A paste is filtered as if its text were typed.
+    const bool paste = event->matches(QKeySequence::Paste);
+    const QString typed = paste ? QGuiApplication::clipboard()->text() : event->text();
+    if (typed.isEmpty())
+        return false;
+    // The text as it would read with the selection replaced by what was typed.
+    QString resulting = edit->text();
+    if (edit->hasSelectedText())
+        resulting.replace(edit->selectionStart(), edit->selectedText().size(), typed);
+    else
+        resulting.insert(edit->cursorPosition(), typed);
+    for (const QChar c : typed)
+        if (!FilterAccepts(filter, resulting, c))
+            return true;
     return false;
 }

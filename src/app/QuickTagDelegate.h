@@ -2,12 +2,22 @@
 
 #include <QHash>
 #include <QImage>
+#include <QPersistentModelIndex>
 #include <QPixmap>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QStyledItemDelegate>
 
+#include <functional>
+
 class QAbstractItemView;
+class QDateEdit;
+class QKeyEvent;
+
+namespace QuickTagEditors {
+struct TEditorChoice;
+}
 class TID3v2Picture;
 class TQuickTagModel;
 
@@ -46,16 +56,35 @@ private:
 
 // Draws the rows of the tag panel: an ID3v2 image row is a square as wide as the view, with its
 // picture scaled into it; every other row is drawn as the style draws items.
+//
+// It also makes the in-place editors of the Data column (QuickTagEditors says which): an edit box
+// with a key filter, a genre list, a genre combo box or a date picker. An edit starts with F2 or
+// Enter, or when the current row moves to an entry row; Enter commits, Escape cancels, Up and
+// Down end the edit and move to the neighbouring row. Only a value the user changed is handed to
+// the commit handler.
 class TQuickTagDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 
 public:
+    // Applies a value to the selected files: (row, category, sub-kind, key, value); returns how
+    // many files changed.
+    using TCommitHandler = std::function<int(const QModelIndex &, int, int, const QString &, const QString &)>;
+
     // `view` shows `model`; the delegate follows the width of its viewport.
     TQuickTagDelegate(TQuickTagModel &model, QAbstractItemView &view, QObject *parent = nullptr);
 
+    // Turns on editing: the keys and row changes of the view start edits, and edits end in `commit`.
+    void EnableEditing(TCommitHandler commit);
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void updateEditorGeometry(
+        QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     const TQuickPictureCache &Pictures() const { return m_pictures; }
 
@@ -64,9 +93,24 @@ protected:
 
 private:
     bool isImageRow(const QModelIndex &index) const;
+    // Starts editing the Data column of `index`'s row when it has an editor; true when it did.
+    bool startEdit(const QModelIndex &index);
+    void currentRowChanged(const QModelIndex &current);
+    bool viewKeyPress(QKeyEvent *event);
+    bool editorKeyPress(QWidget *editor, QKeyEvent *event);
+    void commitDate(QWidget *editor, const QModelIndex &index) const;
+    static void openCalendar(QDateEdit &picker);
+    QWidget *makeEditor(QWidget *parent, const QuickTagEditors::TEditorChoice &choice) const;
 
     TQuickTagModel &m_model;
     QAbstractItemView &m_view;
     mutable TQuickPictureCache m_pictures;
     int m_lastWidth = -1;
+    TCommitHandler m_commit;
+    // Set while the view handles typed text: its incremental search moves the current row, and
+    // that starts no edit.
+    bool m_searching = false;
+    // The editor made last; null once the view has deleted it.
+    mutable QPointer<QWidget> m_openEditor;
+    mutable QPersistentModelIndex m_openIndex;
 };

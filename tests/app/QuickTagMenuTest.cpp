@@ -25,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
@@ -372,6 +373,21 @@ TEST_F(QuickTagMenuTest, AnAddedEntryWhoseEditIsCancelledOrLeftAtNewGoesAgain)
     select({QStringLiteral("b.flac")});
     EXPECT_EQ(tag.StringTags(), framesBefore);
     EXPECT_FALSE(tag.Changed());
+
+    // A value of its own keeps the entry.
+    select({QStringLiteral("a.mp3")});
+    openMenu();
+    addItem("miQuickAddID3v2", QStringLiteral("TEXT"))->trigger();
+    auto *line = qobject_cast<QLineEdit *>(m_quick->indexWidget(m_quick->currentIndex().siblingAtColumn(1)));
+    ASSERT_NE(line, nullptr);
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("Poet"));
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return NameValueList::value(tag.StringTags(), u"TEXT") == QStringLiteral("Poet"); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(NameValueList::value(tag.StringTags(), u"TEXT"), QStringLiteral("Poet"))
+        << "kept once the editor is gone";
+    EXPECT_TRUE(tag.Changed());
 }
 
 TEST_F(QuickTagMenuTest, RemovingAPictureRemovesEveryPictureWithItsDescriptionAndType)
