@@ -11,6 +11,7 @@
 #include "ProposalQuestion.h"
 #include "QuickTagDelegate.h"
 #include "QuickTagHelper.h"
+#include "QuickTagMenu.h"
 #include "QuickTagModel.h"
 
 #include "platform/MessageHooks.h"
@@ -155,6 +156,8 @@ TformMain::~TformMain()
         FileList().Events()->disconnect(this);
         FileList().CancelLoad();
     }
+    // The tag panel's rows point to the session's files, which go before the panel is hidden.
+    m_quickModel->Clear();
 }
 
 TTaggedFileList &TformMain::FileList()
@@ -937,6 +940,7 @@ QWidget *TformMain::buildTagsPanel()
     connect(m_quickModel, &QAbstractItemModel::modelReset, this,
         [this] { showQuickRows(QModelIndex(), 0, m_quickModel->rowCount() - 1); });
     connect(m_quickModel, &QAbstractItemModel::rowsInserted, this, &TformMain::showQuickRows);
+    new TQuickTagMenu(*this, *m_quick, *m_quickModel, m_actions);
     tagsLayout->addWidget(m_quick, 1);
     m_tagPages->addTab(tags, QStringLiteral("Tags"));
     m_autoOptions = new TAutoOptionsPage;

@@ -76,6 +76,8 @@ public:
     // The rows of the tag panel (`vstQuick`): the file the view's selection stands for, or the
     // summary of the selected files.
     TQuickTagModel &QuickTagModel() const { return *m_quickModel; }
+    // The window's messages, translated.
+    const TMessageTable &Messages() const { return m_messages; }
     // Applies an edit of the tag panel to the selected files (TQuickTagHelper::ApplyTagPanelEdit),
     // shows the result in the file view and the number of changed files in the status bar;
     // returns that number.

@@ -12,6 +12,7 @@
 #include "tags/id3v2/TagID3v2.h"
 
 #include <QAbstractItemView>
+#include <QBuffer>
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QDebug>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -32,6 +34,28 @@
 
 #include <algorithm>
 #include <exception>
+
+namespace {
+
+// "image/jpg" is the usual misspelling, which every reader takes for JPEG: it is no wrong type.
+bool sameMimeType(const QString &stored, const QString &truth)
+{
+    if (stored.compare(truth, Qt::CaseInsensitive) == 0)
+        return true;
+    return truth == QLatin1StringView("image/jpeg") && stored.compare(u"image/jpg", Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QString TQuickPictureCache::MimeTypeOfFormat(const QByteArray &format)
+{
+    const QByteArray name = format.toLower();
+    if (name == "jpeg" || name == "jpg")
+        return QStringLiteral("image/jpeg");
+    if (name == "png" || name == "gif" || name == "bmp")
+        return QStringLiteral("image/") + QString::fromLatin1(name);
+    return {};
+}
 
 QPixmap TQuickPictureCache::Scaled(const TID3v2Picture &picture, const QSize &size)
 {
@@ -49,7 +73,19 @@ QPixmap TQuickPictureCache::Scaled(const TID3v2Picture &picture, const QSize &si
         entry.pictureType = picture.PictureType();
         entry.description = picture.Description();
         ++m_decodes;
-        entry.image = QImage::fromData(picture.PictureData());
+        QBuffer bytes;
+        bytes.setData(picture.PictureData());
+        bytes.open(QIODevice::ReadOnly);
+        QImageReader reader(&bytes);
+        const QString truth = MimeTypeOfFormat(reader.format());
+        entry.image = reader.read();
+        if (!entry.image.isNull() && !truth.isEmpty() && !sameMimeType(picture.MimeType(), truth)) {
+            // The rows reach pictures through const records, but the picture belongs to a tag the
+            // panel edits anyway: it is saved with the type its bytes have.
+            auto &corrected = const_cast<TID3v2Picture &>(picture);
+            corrected.SetMimeType(truth);
+            corrected.OwnerTag().SetChanged(true);
+        }
         // A large cover is kept at a size a panel can show, not at the size of the scan.
         if (entry.image.width() > MaxDecodedSide || entry.image.height() > MaxDecodedSide)
             entry.image

@@ -28,8 +28,13 @@ class TQuickTagModel;
 class TQuickPictureCache
 {
 public:
-    // `picture` scaled into `size` keeping its proportions; null when its bytes are no image.
+    // `picture` scaled into `size` keeping its proportions; null when its bytes are no image. A
+    // picture whose MIME type says another format than its bytes gets the true type, and its tag
+    // is marked changed.
     QPixmap Scaled(const TID3v2Picture &picture, const QSize &size);
+    // The MIME type of a format name QImageReader gives ("jpeg", "png", "gif", "bmp"); empty
+    // for other formats.
+    static QString MimeTypeOfFormat(const QByteArray &format);
     void Clear() { m_entries.clear(); }
     // How many pictures were decoded since the cache was made.
     int Decodes() const { return m_decodes; }
