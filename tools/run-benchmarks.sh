@@ -5,6 +5,10 @@ build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
 for program in "$build"/bin/bench_*; do
     [ -x "$program" ] || continue
+    # A program a script drives takes its arguments from that script.
+    if grep -q "$(basename "$program")" "$root"/bench/*.sh; then
+        continue
+    fi
     echo "== $(basename "$program")"
     "$program"
 done
