@@ -24,22 +24,24 @@ namespace {
 
 const QString OutOfRange = QStringLiteral("???");
 
-// The four name=value lists and the user frames sort as the lines they show.
-bool textBefore(const QString &a, const QString &b)
+// The four name=value lists and the user frames sort on their names only, ignoring case, and
+// stably: entries of one name keep their order, whatever their values.
+bool nameBefore(const QString &a, const QString &b)
 {
     return QString::compare(a, b, Qt::CaseInsensitive) < 0;
 }
 
 void sortLines(QStringList &lines)
 {
-    std::stable_sort(lines.begin(), lines.end(), textBefore);
+    std::stable_sort(lines.begin(), lines.end(), [](const QString &a, const QString &b) {
+        return nameBefore(NameValueList::nameOf(a), NameValueList::nameOf(b));
+    });
 }
 
 void sortUserFrames(ID3v2UserFrameList &frames)
 {
-    std::stable_sort(frames.begin(), frames.end(), [](const ID3v2UserFrame &a, const ID3v2UserFrame &b) {
-        return textBefore(a.description + u'=' + a.value, b.description + u'=' + b.value);
-    });
+    std::stable_sort(frames.begin(), frames.end(),
+        [](const ID3v2UserFrame &a, const ID3v2UserFrame &b) { return nameBefore(a.description, b.description); });
 }
 
 void sortID3v2Lists(TTagID3v2 &tag)
@@ -457,7 +459,7 @@ void TQuickTagHelper::ShowSelection(TQuickTagModel &model, TTaggedFileList &list
         auto entries = commonWaveEntries(selected);
         if (sorted)
             std::stable_sort(entries.begin(), entries.end(),
-                [](const auto &a, const auto &b) { return textBefore(a.first, b.first); });
+                [](const auto &a, const auto &b) { return nameBefore(a.first, b.first); });
         for (const auto &[name, value] : std::as_const(entries))
             wave.SetEntry(name, value);
         addLines(model, shared, qdcWaveTags, wave.TagCount());

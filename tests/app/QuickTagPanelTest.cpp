@@ -231,6 +231,17 @@ TEST_F(QuickTagPanelTest, SortedTagsReorderTheTextFramesInTheTag)
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0], std::pair(QStringLiteral("Album/Movie/Show title"), QStringLiteral("Road")));
     EXPECT_EQ(rows[2].second, QStringLiteral("Zed"));
+
+    // On the names only, stably: entries of one name keep their order, a shorter name comes first.
+    write("user.mp3",
+        id3v23Tag(
+            {{"TXXX", raw("Mood2\0aaa")}, {"TXXX", raw("Mood\0zzz")}, {"TXXX", raw("Key\0b")}, {"TXXX", raw("Key\0a")}})
+            + mpegFrames());
+    load();
+    TTaggedFile &user = file("user.mp3");
+    TQuickTagHelper::ShowSingleFile(m_model, user, true, false);
+    EXPECT_EQ(
+        rowsOf(m_model, qdcID3v2UserStrings), Rows({{"Key", "b"}, {"Key", "a"}, {"Mood", "zzz"}, {"Mood2", "aaa"}}));
 }
 
 TEST_F(QuickTagPanelTest, EntriesGoneBehindThePanelShowQuestionMarksUntilItFollowsItsLists)
