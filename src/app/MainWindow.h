@@ -58,6 +58,8 @@ public:
     TTaggedFileList &FileList();
     // The folder the file view shows, empty before the first load.
     const QString &LoadedFolder() const { return m_loadedFolder; }
+    // A load, its corrections or a save runs: nothing may change the list or its tags' entries.
+    bool Busy() const { return busy(); }
 
     // Loads `folder` as a change of the folder tree's selection would: after asking about unsaved
     // changes. False when the user kept the loaded folder.

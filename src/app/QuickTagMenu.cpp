@@ -214,6 +214,8 @@ void TQuickTagMenu::warn(const QString &text)
 
 void TQuickTagMenu::Prepare()
 {
+    // While a load or a save runs, the menu offers nothing that changes the files.
+    const bool idle = !m_window.Busy();
     TTaggedFile *current = currentFile();
     QSet<QString> present;
     if (current) {
@@ -225,12 +227,12 @@ void TQuickTagMenu::Prepare()
             for (const QString &line : current->TagVorbis().StringTags())
                 present.insert(NameValueList::nameOf(line).toUpper());
     }
-    m_addID3v2->setEnabled(current && current->TagID3v2().TagExists());
+    m_addID3v2->setEnabled(idle && current && current->TagID3v2().TagExists());
     const TID3v2TagInfo *infos = ID3v2TagInfos();
     for (int i = 0; i < m_frameItems.size(); ++i)
         // Only text and URL frames can be added here; the others need data of their own.
         m_frameItems[i]->setEnabled(infos[i].kind != fkOther && !present.contains(m_frameItems[i]->data().toString()));
-    m_addVorbis->setEnabled(current && current->TagVorbis().TagExists());
+    m_addVorbis->setEnabled(idle && current && current->TagVorbis().TagExists());
     for (QAction *item : std::as_const(m_fieldItems))
         item->setEnabled(!present.contains(item->data().toString()));
 
@@ -242,11 +244,11 @@ void TQuickTagMenu::Prepare()
     if (focused && !editing()) {
         const bool canRemove = focused->file && removable(focused->category);
         remove->setVisible(canRemove);
-        remove->setEnabled(canRemove);
+        remove->setEnabled(idle && canRemove);
     }
     for (const char *image : {"aImageAddNew", "aImageChangeType", "aImageRemove"})
         m_actions[image]->setVisible(images);
-    m_actions["aImageRemove"]->setEnabled(images && current && TQuickTagHelper::Picture(*focused));
+    m_actions["aImageRemove"]->setEnabled(idle && images && current && TQuickTagHelper::Picture(*focused));
 }
 
 // --- Adding a frame or field -----------------------------------------------------------------------
@@ -268,7 +270,7 @@ void TQuickTagMenu::AddVorbisField(const QString &name)
 void TQuickTagMenu::addEntry(int category, const QString &key)
 {
     TTaggedFile *file = currentFile();
-    if (!file)
+    if (!file || m_window.Busy())
         return;
     const bool vorbis = category == qdcVorbisComments;
     TTagBase &tag = vorbis ? static_cast<TTagBase &>(file->TagVorbis()) : file->TagID3v2();
@@ -346,6 +348,8 @@ void TQuickTagMenu::endPendingAdd(bool rowsFollow)
 
 void TQuickTagMenu::RemoveSelected()
 {
+    if (m_window.Busy())
+        return;
     const QModelIndex focused = m_view.currentIndex();
     const TQuickTagRecord *record = m_model.Record(focused);
     if (!record || !record->file || !currentFile() || !removable(record->category) || editing())
@@ -362,6 +366,8 @@ void TQuickTagMenu::RemoveSelected()
 
 void TQuickTagMenu::RemoveImage()
 {
+    if (m_window.Busy())
+        return;
     TTaggedFile *current = currentFile();
     const TQuickTagRecord *record = m_model.Record(m_view.currentIndex());
     if (!current || !record || record->category != qdcID3v2Images)
@@ -393,7 +399,7 @@ void TQuickTagMenu::RemoveImage()
 int TQuickTagMenu::AddImageFiles(const QStringList &fileNames)
 {
     TTaggedFile *current = currentFile();
-    if (!current || fileNames.isEmpty())
+    if (!current || fileNames.isEmpty() || m_window.Busy())
         return 0;
     QList<TTaggedFile *> targets {current};
     for (TTaggedFile *file : alsoChanged(*current))
