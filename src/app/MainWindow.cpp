@@ -249,8 +249,15 @@ void TformMain::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+void TformMain::commitTagEdit()
+{
+    if (m_quickDelegate)
+        m_quickDelegate->CommitOpenEditor();
+}
+
 TformMain::TUnsavedAnswer TformMain::askAboutUnsavedChanges()
 {
+    commitTagEdit();
     if (UnsavedFileCount() == 0)
         return TUnsavedAnswer::Discarded;
     QMessageBox box(QMessageBox::Question, Caption, QStringLiteral("Save changes before closing?"),
@@ -336,6 +343,7 @@ bool TformMain::ChangeFolder(const QString &folder)
 void TformMain::LoadFolder(const QString &folder)
 {
     TTaggedFileList &list = FileList();
+    commitTagEdit();
     if (busy())
         return;
     m_autoOptions->CopyToFileList(list);
@@ -519,6 +527,7 @@ void TformMain::OpenDropped(const QList<QUrl> &urls)
 bool TformMain::SaveChanges()
 {
     TTaggedFileList &list = FileList();
+    commitTagEdit();
     if (busy())
         return false;
     const QScopedValueRollback saving(m_saving, true);
@@ -572,12 +581,13 @@ int TformMain::UnsavedFileCount() const
 void TformMain::runOnSelectedFiles(void (TTaggedFile::*operation)())
 {
     TTaggedFileList &list = FileList();
+    commitTagEdit();
     if (busy())
         return;
-    for (TTaggedFile *file : m_files->SelectedFiles()) {
+    const QList<TTaggedFile *> files = m_files->SelectedFiles();
+    for (TTaggedFile *file : files)
         (file->*operation)();
-        list.NotifyFileChanged(list.IndexOf(file));
-    }
+    list.NotifyFilesChanged(files);
     updateTitleAndCounts();
 }
 
@@ -663,8 +673,7 @@ int TformMain::ApplyTagPanelEdit(
     TTaggedFileList &list = FileList();
     const QList<TTaggedFile *> files = m_files->SelectedFiles();
     const int changed = TQuickTagHelper::ApplyTagPanelEdit(*m_quickModel, files, row, category, sub, key, value);
-    for (TTaggedFile *file : files)
-        list.NotifyFileChanged(list.IndexOf(file));
+    list.NotifyFilesChanged(files);
     m_statusText->setText(
         changed == 1 ? QStringLiteral("1 file changed") : QStringLiteral("%1 files changed").arg(changed));
     updateTitleAndCounts();
@@ -926,6 +935,7 @@ QWidget *TformMain::buildTagsPanel()
     m_quickModel = new TQuickTagModel(m_quick);
     m_quick->setModel(m_quickModel);
     auto *quickDelegate = new TQuickTagDelegate(*m_quickModel, *m_quick, m_quick);
+    m_quickDelegate = quickDelegate;
     m_quick->setItemDelegate(quickDelegate);
     m_quick->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_quick->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -32,6 +32,7 @@ class TAutoOptionsPage;
 class TFileView;
 class TDatabasePage;
 class TPlayerPanel;
+class TQuickTagDelegate;
 class TQuickTagModel;
 class TSession;
 class TTaggedFile;
@@ -136,6 +137,8 @@ private:
     void updateTitleAndCounts();
     void scheduleCountUpdate();
     void showMessageBox(int icon, const QString &text);
+    // Commits a value being typed in the tag panel before anything reads, saves or drops the tags.
+    void commitTagEdit();
 
     TMainActions m_actions;
     std::unique_ptr<TSession> m_session;
@@ -176,6 +179,7 @@ private:
     TDatabasePage *m_genrePage = nullptr;
     QTreeView *m_quick = nullptr;
     TQuickTagModel *m_quickModel = nullptr;
+    TQuickTagDelegate *m_quickDelegate = nullptr;
     bool m_tagPanelPending = false;
     bool m_tagPanelRefreshPending = false;
     QProgressBar *m_loadProgress = nullptr;

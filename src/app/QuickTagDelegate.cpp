@@ -186,6 +186,9 @@ constexpr const char *LoadedProperty = "orlentaLoaded";
 // A combo box: the user chose an item of its list; a date picker: the user picked a date.
 constexpr const char *ChosenProperty = "orlentaChosen";
 constexpr const char *StartIndexProperty = "orlentaStartIndex";
+// The entry the edit began on: a row shows an entry by its position, which another entry's removal
+// can give to a different one while the editor is open.
+constexpr const char *EntryKeyProperty = "orlentaEntryKey";
 
 QStringList genreNames()
 {
@@ -207,6 +210,15 @@ void TQuickTagDelegate::EnableEditing(TCommitHandler commit)
     if (QItemSelectionModel *selection = m_view.selectionModel())
         connect(selection, &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { currentRowChanged(current); });
+}
+
+void TQuickTagDelegate::CommitOpenEditor()
+{
+    // The view ignores both for an editor it has closed already.
+    if (QWidget *editor = m_openEditor.data()) {
+        emit commitData(editor);
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
 }
 
 QWidget *TQuickTagDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
@@ -267,6 +279,7 @@ void TQuickTagDelegate::setEditorData(QWidget *editor, const QModelIndex &index)
     if (!record)
         return;
     editor->setProperty(LoadedProperty, true);
+    editor->setProperty(EntryKeyProperty, TQuickTagHelper::EntryKey(*record));
     const QString text = TQuickTagHelper::DataText(*record);
     if (auto *picker = qobject_cast<QDateEdit *>(editor)) {
         QDate date;
@@ -305,6 +318,9 @@ void TQuickTagDelegate::setModelData(QWidget *editor, QAbstractItemModel *, cons
         commitDate(editor, index);
         return;
     }
+    // The row now shows another entry than the one edited: the value is not written to it.
+    if (editor->property(EntryKeyProperty).toString() != TQuickTagHelper::EntryKey(*record))
+        return;
     bool changed = false;
     QString text;
     if (auto *combo = qobject_cast<QComboBox *>(editor)) {

@@ -76,6 +76,9 @@ public:
 
     // Turns on editing: the keys and row changes of the view start edits, and edits end in `commit`.
     void EnableEditing(TCommitHandler commit);
+    // Ends an edit under way as Enter would, so that what was typed is not lost to what comes next
+    // (a save, a load, closing).
+    void CommitOpenEditor();
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -363,11 +363,12 @@ void TQuickTagHelper::ShowSelection(TQuickTagModel &model, TTaggedFileList &list
     // Only files of the list take part: its functions count over its own files.
     QList<TTaggedFile *> selected;
     QSet<int> indexes;
-    for (TTaggedFile *file : files) {
-        const int index = list.IndexOf(file);
+    const std::vector<int> positions = list.IndexesOf(files);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const int index = positions[size_t(i)];
         if (index >= 0 && !indexes.contains(index)) {
             indexes.insert(index);
-            selected.append(file);
+            selected.append(files[i]);
         }
     }
     for (const TTaggedFile *file : std::as_const(selected)) {

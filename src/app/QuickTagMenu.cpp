@@ -182,7 +182,8 @@ bool TQuickTagMenu::editing() const
 
 TTaggedFile *TQuickTagMenu::currentFile() const
 {
-    return m_window.FileView().CurrentTaggedFile().file;
+    // The file the panel shows: one file, or the summary standing for the selected files.
+    return m_model.ShownFile();
 }
 
 QList<TTaggedFile *> TQuickTagMenu::selectedFiles() const
@@ -197,10 +198,7 @@ QList<TTaggedFile *> TQuickTagMenu::alsoChanged(TTaggedFile &current) const
 
 void TQuickTagMenu::notifyChanged(const QList<TTaggedFile *> &files)
 {
-    TTaggedFileList &list = m_window.FileList();
-    for (TTaggedFile *file : files)
-        if (const int index = list.IndexOf(file); index >= 0)
-            list.NotifyFileChanged(index);
+    m_window.FileList().NotifyFilesChanged(files);
 }
 
 void TQuickTagMenu::warn(const QString &text)

@@ -130,6 +130,28 @@ void TTaggedFileList::NotifyFileChanged(int index)
     emit m_events->FilesChanged(index, index);
 }
 
+std::vector<int> TTaggedFileList::IndexesOf(const QList<TTaggedFile *> &files) const
+{
+    QHash<const TTaggedFile *, int> positions;
+    positions.reserve(qsizetype(m_files.size()));
+    for (size_t i = 0; i < m_files.size(); ++i)
+        positions.insert(m_files[i].get(), int(i));
+    std::vector<int> indexes;
+    indexes.reserve(size_t(files.size()));
+    for (const TTaggedFile *file : files)
+        indexes.push_back(positions.value(file, -1));
+    return indexes;
+}
+
+void TTaggedFileList::NotifyFilesChanged(const QList<TTaggedFile *> &files) const
+{
+    std::vector<int> indexes = IndexesOf(files);
+    std::erase(indexes, -1);
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    notifyChanged(indexes);
+}
+
 void TTaggedFileList::notifyChanged(const std::vector<int> &indexes) const
 {
     for (size_t start = 0, end = 0; start < indexes.size(); start = end) {

@@ -102,6 +102,10 @@ public:
     TTaggedFileListEvents *Events() const { return m_events.get(); }
     // For code that edits a listed file directly: tells the views that file `index` changed.
     void NotifyFileChanged(int index);
+    // The same for several files at once, in merged runs of indexes; files not listed are skipped.
+    void NotifyFilesChanged(const QList<TTaggedFile *> &files) const;
+    // The list index of each of `files`, -1 for one not listed; one pass over the list.
+    std::vector<int> IndexesOf(const QList<TTaggedFile *> &files) const;
 
     // What the corrections of one run learn of the disk (folder listings), shared by all files.
     // AutoCorrect holds one for its run, and a file's AutoCorrect one for that file when no run is

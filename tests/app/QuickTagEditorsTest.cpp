@@ -601,4 +601,45 @@ TEST_F(QuickTagEditorsWindowTest, AnEditOfTwoSelectedMp3FilesReachesBothOnDisk)
     EXPECT_EQ(titles, QStringList({"One", "Two"}));
 }
 
+// A value still being typed when the user saves, or closes the window, is not lost: the save
+// takes it, and closing asks about it.
+TEST_F(QuickTagEditorsWindowTest, AValueStillBeingTypedIsSavedAndNotDroppedOnClose)
+{
+    TestSupport::writeFile(m_music.filePath(QStringLiteral("a.mp3")), id3v23Tag({{"TALB", "Old"}}) + mpegFrames());
+    if (mutagenReads(Id3TextFrames, m_music.filePath(QStringLiteral("a.mp3"))).isNull())
+        GTEST_SKIP() << "python3-mutagen is not installed";
+    TformMain window(options(m_music.path()));
+    ASSERT_TRUE(loadAndWait(window));
+    ASSERT_TRUE(window.SaveChanges()) << "the load's own corrections are saved first";
+    clickRow(window.FileView(), 0);
+    const TQuickTagModel &model = window.QuickTagModel();
+    ASSERT_TRUE(waitFor([&] { return model.rowCount(model.GroupRow(qdcID3v2Strings)) > 0; }));
+    auto *quick = child<QTreeView>(window, "vstQuick");
+    const QModelIndex index = model.index(0, TQuickTagModel::DataColumn, model.GroupRow(qdcID3v2Strings));
+    ASSERT_EQ(index.data().toString(), QStringLiteral("Old"));
+    auto typeWithoutEnter = [&](const QString &text) {
+        quick->setFocus();
+        quick->setCurrentIndex(QModelIndex());
+        quick->setCurrentIndex(index.siblingAtColumn(0));
+        EXPECT_TRUE(waitFor([&] { return quick->indexWidget(index) != nullptr; }, 2000));
+        auto *edit = qobject_cast<QLineEdit *>(quick->indexWidget(index));
+        if (!edit)
+            return;
+        edit->selectAll();
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, text, Qt::NoModifier);
+    };
+
+    typeWithoutEnter(QStringLiteral("Typed"));
+    ASSERT_TRUE(window.SaveChanges());
+    EXPECT_EQ(mutagenReads(Id3TextFrames, window.FileList().Item(0).DiskFilename()).object()[u"TALB"].toString(),
+        QStringLiteral("Typed"));
+
+    typeWithoutEnter(QStringLiteral("Unsaved"));
+    QString question;
+    answerNextBox(QMessageBox::Cancel, &question);
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(question, QStringLiteral("Save changes before closing?"));
+    EXPECT_EQ(window.FileList().Item(0).TagID3v2().GetAlbum(), QStringLiteral("Unsaved"));
+}
+
 } // namespace
