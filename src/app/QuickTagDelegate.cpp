@@ -21,6 +21,7 @@
 #include <QDateEdit>
 #include <QDebug>
 #include <QEvent>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QItemSelectionModel>
@@ -30,7 +31,10 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <exception>
@@ -45,7 +49,21 @@ bool sameMimeType(const QString &stored, const QString &truth)
     return truth == QLatin1StringView("image/jpeg") && stored.compare(u"image/jpg", Qt::CaseInsensitive) == 0;
 }
 
+// Decodes run in a pool of their own: Qt scales and converts large images on the global pool and
+// waits for it on the GUI thread, which decodes of several megabytes there would hold up.
+Q_GLOBAL_STATIC(QThreadPool, decodePool)
+
 } // namespace
+
+QThreadPool &TQuickPictureCache::DecodePool()
+{
+    static const bool sized = [] {
+        decodePool()->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
+        return true;
+    }();
+    Q_UNUSED(sized);
+    return *decodePool();
+}
 
 QString TQuickPictureCache::MimeTypeOfFormat(const QByteArray &format)
 {
@@ -57,15 +75,78 @@ QString TQuickPictureCache::MimeTypeOfFormat(const QByteArray &format)
     return {};
 }
 
+TQuickPictureCache::TQuickPictureCache()
+    : m_watchers(std::make_unique<QObject>())
+{ }
+
+TQuickPictureCache::~TQuickPictureCache() = default;
+
+bool TQuickPictureCache::fits(const Entry &entry, const TID3v2Picture &picture) const
+{
+    return entry.dataSize == picture.PictureDataSize() && entry.pictureType == picture.PictureType()
+        && entry.description == picture.Description();
+}
+
+TQuickPictureCache::Decoded TQuickPictureCache::decode(const QByteArray &bytes, const QSize &size)
+{
+    Decoded result;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    result.format = reader.format();
+    result.image = reader.read();
+    // A large cover is kept at a size a panel can show, not at the size of the scan.
+    if (result.image.width() > MaxDecodedSide || result.image.height() > MaxDecodedSide)
+        result.image
+            = result.image.scaled(MaxDecodedSide, MaxDecodedSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (!result.image.isNull() && !size.isEmpty())
+        result.scaled = result.image.scaled(
+            result.image.size().scaled(size, Qt::KeepAspectRatio), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return result;
+}
+
+void TQuickPictureCache::startDecode(const TID3v2Picture &picture, Entry &entry, const QSize &size)
+{
+    entry.request = ++m_lastRequest;
+    auto *watcher = new QFutureWatcher<Decoded>(m_watchers.get());
+    const TID3v2Picture *key = &picture;
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [this, watcher, key, request = entry.request] {
+        watcher->deleteLater();
+        finished(key, request, watcher->result());
+    });
+    // The worker gets a copy of the bytes and nothing of the tag, which may be gone by the time it ends.
+    watcher->setFuture(QtConcurrent::run(&DecodePool(), &TQuickPictureCache::decode, picture.PictureData(), size));
+}
+
+void TQuickPictureCache::finished(const TID3v2Picture *key, quint64 request, const Decoded &result)
+{
+    // After a rebuild, or once another picture has taken the place, nobody waits for it.
+    const auto found = m_entries.find(key);
+    if (found == m_entries.end() || found->request != request)
+        return;
+    found->request = 0;
+    found->format = result.format;
+    found->image = result.image;
+    if (!result.scaled.isNull())
+        found->scaled = QPixmap::fromImage(result.scaled);
+    if (m_ready)
+        m_ready();
+}
+
+bool TQuickPictureCache::Pending(const TID3v2Picture &picture) const
+{
+    const auto found = m_entries.constFind(&picture);
+    return found != m_entries.cend() && found->request != 0 && fits(*found, picture);
+}
+
 QPixmap TQuickPictureCache::Scaled(const TID3v2Picture &picture, const QSize &size)
 {
     if (size.isEmpty())
         return {};
     auto found = m_entries.find(&picture);
     // Another picture may have taken the place of one that is gone.
-    if (found != m_entries.end()
-        && (found->dataSize != picture.PictureDataSize() || found->pictureType != picture.PictureType()
-            || found->description != picture.Description()))
+    if (found != m_entries.end() && !fits(*found, picture))
         found = m_entries.end();
     if (found == m_entries.end()) {
         Entry entry;
@@ -73,24 +154,28 @@ QPixmap TQuickPictureCache::Scaled(const TID3v2Picture &picture, const QSize &si
         entry.pictureType = picture.PictureType();
         entry.description = picture.Description();
         ++m_decodes;
-        QBuffer bytes;
-        bytes.setData(picture.PictureData());
-        bytes.open(QIODevice::ReadOnly);
-        QImageReader reader(&bytes);
-        const QString truth = MimeTypeOfFormat(reader.format());
-        entry.image = reader.read();
-        if (!entry.image.isNull() && !truth.isEmpty() && !sameMimeType(picture.MimeType(), truth)) {
+        found = m_entries.insert(&picture, entry);
+        if (picture.PictureDataSize() > BackgroundDecodeMinimum) {
+            startDecode(picture, *found, size);
+            return {};
+        }
+        const Decoded decoded = decode(picture.PictureData(), QSize());
+        found->format = decoded.format;
+        found->image = decoded.image;
+    }
+    if (found->request != 0)
+        return {};
+    if (!found->mimeTypeChecked) {
+        // Here rather than on the worker: the picture is known to be alive and this is the GUI thread.
+        found->mimeTypeChecked = true;
+        const QString truth = MimeTypeOfFormat(found->format);
+        if (!found->image.isNull() && !truth.isEmpty() && !sameMimeType(picture.MimeType(), truth)) {
             // The rows reach pictures through const records, but the picture belongs to a tag the
             // panel edits anyway: it is saved with the type its bytes have.
             auto &corrected = const_cast<TID3v2Picture &>(picture);
             corrected.SetMimeType(truth);
             corrected.OwnerTag().SetChanged(true);
         }
-        // A large cover is kept at a size a panel can show, not at the size of the scan.
-        if (entry.image.width() > MaxDecodedSide || entry.image.height() > MaxDecodedSide)
-            entry.image
-                = entry.image.scaled(MaxDecodedSide, MaxDecodedSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        found = m_entries.insert(&picture, entry);
     }
     if (found->image.isNull())
         return {};
@@ -107,6 +192,11 @@ TQuickTagDelegate::TQuickTagDelegate(TQuickTagModel &model, QAbstractItemView &v
     , m_view(view)
 {
     connect(&model, &QAbstractItemModel::modelReset, this, [this] { m_pictures.Clear(); });
+    // A picture decoded on a worker thread is drawn with the next paint.
+    m_pictures.SetReadyHandler([viewport = QPointer<QWidget>(view.viewport())] {
+        if (viewport)
+            viewport->update();
+    });
     view.viewport()->installEventFilter(this);
 }
 
@@ -128,8 +218,14 @@ void TQuickTagDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         if (!picture)
             return;
         const QPixmap pixmap = m_pictures.Scaled(*picture, option.rect.size());
-        if (pixmap.isNull())
+        if (pixmap.isNull()) {
+            // A frame where the picture comes once it is decoded.
+            if (m_pictures.Pending(*picture)) {
+                painter->setPen(option.palette.color(QPalette::Mid));
+                painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+            }
             return;
+        }
         QRect target(QPoint(), pixmap.size());
         target.moveCenter(option.rect.center());
         painter->drawPixmap(target, pixmap);

@@ -10,10 +10,12 @@
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <memory>
 
 class QAbstractItemView;
 class QDateEdit;
 class QKeyEvent;
+class QThreadPool;
 
 namespace QuickTagEditors {
 struct TEditorChoice;
@@ -25,13 +27,27 @@ class TQuickTagModel;
 // whatever the MIME type claims) and kept scaled to the size last drawn, so that scrolling and
 // repainting decode nothing. Entries are known by the picture object and its size, type and
 // description; a rebuild of the panel clears them.
+//
+// A large picture is decoded on a worker thread, so that showing a scan of several megabytes does
+// not stall the window: until it is done the picture counts as pending and draws nothing, and then
+// the ready handler asks for a repaint. A result that comes back after a rebuild, or for a picture
+// that another has replaced, is dropped.
 class TQuickPictureCache
 {
 public:
-    // `picture` scaled into `size` keeping its proportions; null when its bytes are no image. A
-    // picture whose MIME type says another format than its bytes gets the true type, and its tag
-    // is marked changed.
+    TQuickPictureCache();
+    ~TQuickPictureCache();
+    TQuickPictureCache(const TQuickPictureCache &) = delete;
+    TQuickPictureCache &operator=(const TQuickPictureCache &) = delete;
+
+    // `picture` scaled into `size` keeping its proportions; null when its bytes are no image or
+    // while its decoding runs. A picture whose MIME type says another format than its bytes gets
+    // the true type, and its tag is marked changed.
     QPixmap Scaled(const TID3v2Picture &picture, const QSize &size);
+    // Whether `picture` is being decoded on a worker thread.
+    bool Pending(const TID3v2Picture &picture) const;
+    // Called on the GUI thread when a decode on a worker thread has finished.
+    void SetReadyHandler(std::function<void()> ready) { m_ready = std::move(ready); }
     // The MIME type of a format name QImageReader gives ("jpeg", "png", "gif", "bmp"); empty
     // for other formats.
     static QString MimeTypeOfFormat(const QByteArray &format);
@@ -39,19 +55,43 @@ public:
     // How many pictures were decoded since the cache was made.
     int Decodes() const { return m_decodes; }
 
+    // Pictures with more bytes than this are decoded on a worker thread.
+    static constexpr quint32 BackgroundDecodeMinimum = 256 * 1024;
+    // The threads those decodes run on.
+    static QThreadPool &DecodePool();
+
 private:
     struct Entry
     {
         quint32 dataSize = 0;
         quint8 pictureType = 0;
         QString description;
+        // The request whose result the entry waits for; 0 once it has one.
+        quint64 request = 0;
+        QByteArray format; // as the bytes say; the MIME type is checked against it when drawn
+        bool mimeTypeChecked = false;
         QImage image; // decoded, at most MaxDecodedSide pixels a side
         QPixmap scaled;
     };
+    struct Decoded
+    {
+        QByteArray format;
+        QImage image;
+        QImage scaled; // `image` fitted into the size asked for
+    };
     static constexpr int MaxDecodedSide = 1024;
+
+    static Decoded decode(const QByteArray &bytes, const QSize &size);
+    void startDecode(const TID3v2Picture &picture, Entry &entry, const QSize &size);
+    void finished(const TID3v2Picture *key, quint64 request, const Decoded &result);
+    bool fits(const Entry &entry, const TID3v2Picture &picture) const;
 
     QHash<const TID3v2Picture *, Entry> m_entries;
     int m_decodes = 0;
+    quint64 m_lastRequest = 0;
+    std::function<void()> m_ready;
+    // Owns the watchers of running decodes; going first, it takes their results along with it.
+    std::unique_ptr<QObject> m_watchers;
 };
 
 // Draws the rows of the tag panel: an ID3v2 image row is a square as wide as the view, with its

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -224,6 +225,56 @@ QList<std::pair<QString, QString>> commonWaveEntries(const QList<TTaggedFile *> 
             [&](const TTaggedFile *file) { return file->TagWave().Wave().Value(name) == value; });
         if (everywhere)
             common.append({QString::fromLatin1(name), value});
+    }
+    return common;
+}
+
+// The pictures every selected file with an ID3v2 tag holds, alike in type, description, MIME type
+// and bytes, in the order of the first of them. A picture held twice counts twice: each match
+// takes one picture of the other file.
+QList<const TID3v2Picture *> commonPictures(const QList<TTaggedFile *> &files)
+{
+    QList<const TID3v2PictureList *> lists;
+    for (const TTaggedFile *file : files)
+        if (file->TagID3v2().TagExists())
+            lists.append(&file->TagID3v2().Pictures());
+    QList<const TID3v2Picture *> common;
+    if (lists.isEmpty())
+        return common;
+    auto alike = [](const TID3v2Picture &a, const TID3v2Picture &b) {
+        return a.PictureType() == b.PictureType() && a.PictureDataSize() == b.PictureDataSize()
+            && a.Description() == b.Description() && a.MimeType() == b.MimeType();
+    };
+    QList<QList<bool>> taken;
+    for (const TID3v2PictureList *list : std::as_const(lists))
+        taken.append(QList<bool>(list->Count(), false));
+    const TID3v2PictureList &first = *lists.first();
+    for (qsizetype i = 0; i < first.Count(); ++i) {
+        const TID3v2Picture &picture = first.Items(i);
+        // Its bytes are read once, when another picture's fields match; the other's are not kept:
+        // a selection of hundreds of files with large covers would hold them all.
+        std::optional<QByteArray> bytes;
+        auto sameBytes = [&](const TID3v2Picture &other) {
+            if (!bytes)
+                bytes = picture.PictureData();
+            return *bytes == other.PictureData();
+        };
+        QList<qsizetype> matches;
+        for (qsizetype l = 1; l < lists.size(); ++l) {
+            const TID3v2PictureList &other = *lists.at(l);
+            qsizetype match = -1;
+            for (qsizetype j = 0; j < other.Count() && match < 0; ++j)
+                if (!taken[l][j] && alike(picture, other.Items(j)) && sameBytes(other.Items(j)))
+                    match = j;
+            if (match < 0)
+                break;
+            matches.append(match);
+        }
+        if (matches.size() != lists.size() - 1)
+            continue;
+        for (qsizetype l = 1; l < lists.size(); ++l)
+            taken[l][matches.at(l - 1)] = true;
+        common.append(&picture);
     }
     return common;
 }
@@ -436,9 +487,8 @@ void TQuickTagHelper::ShowSelection(TQuickTagModel &model, TTaggedFileList &list
             for (const ID3v2UserFrame &frame : frames)
                 addEntry(group, quint8(category), update, frame.description, frame.value);
         }
-        const TID3v2PictureList &pictures = selected.first()->TagID3v2().Pictures();
-        for (int i = 0; i < pictures.Count(); ++i)
-            id3v2.Pictures().Add().Assign(pictures.Items(i));
+        for (const TID3v2Picture *picture : commonPictures(selected))
+            id3v2.Pictures().Add().Assign(*picture);
         if (sorted)
             id3v2.Pictures().SortPictureType();
         addPictures(model, shared);

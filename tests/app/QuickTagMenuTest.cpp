@@ -424,6 +424,53 @@ TEST_F(QuickTagMenuTest, RemovingAPictureRemovesEveryPictureWithItsDescriptionAn
     EXPECT_TRUE(waitFor([&] { return m_window->UnsavedFileCount() == 1; }, 2000));
 }
 
+TEST_F(QuickTagMenuTest, TheSummaryShowsThePicturesAllFilesShareAndRemovingOneTakesItFromEach)
+{
+    const QByteArray front = apic("image/png", 3, "Front", encoded(Qt::red, "PNG"));
+    const QByteArray inlay = apic("image/png", 3, "Inlay", encoded(Qt::green, "PNG"));
+    const QByteArray only = apic("image/png", 3, "Only", encoded(Qt::blue, "PNG"));
+    const QByteArray back = apic("image/png", 4, "Back", encoded(Qt::black, "PNG"));
+    const QByteArray otherBack = apic("image/png", 4, "Back", encoded(Qt::white, "PNG"));
+    // The shared two come in another order in the second file; the first file's order counts.
+    write(QStringLiteral("a.mp3"),
+        id3v23Tag({{"TIT2", "A"}, {"APIC", front}, {"APIC", only}, {"APIC", inlay}, {"APIC", back}}) + mpegFrames());
+    write(QStringLiteral("b.mp3"),
+        id3v23Tag({{"TIT2", "B"}, {"APIC", back}, {"APIC", inlay}, {"APIC", front}}) + mpegFrames());
+    write(QStringLiteral("c.mp3"),
+        id3v23Tag({{"TIT2", "C"}, {"APIC", inlay}, {"APIC", otherBack}, {"APIC", front}}) + mpegFrames());
+    // A file without an ID3v2 tag has no say.
+    write(QStringLiteral("d.mp3"), mpegFrames());
+    open();
+    select({QStringLiteral("a.mp3"), QStringLiteral("b.mp3"), QStringLiteral("c.mp3"), QStringLiteral("d.mp3")});
+
+    const TID3v2PictureList &summary = MultiSelectionTaggedFile().TagID3v2().Pictures();
+    QStringList shown;
+    for (const auto &picture : summary)
+        shown << picture->Description();
+    EXPECT_EQ(shown, (QStringList {QStringLiteral("Front"), QStringLiteral("Inlay")}));
+    ASSERT_EQ(summary.Count(), 2);
+    EXPECT_EQ(summary.Items(0).PictureData(), encoded(Qt::red, "PNG"));
+    const QModelIndex images = model().GroupRow(qdcID3v2Images);
+    ASSERT_EQ(model().rowCount(images), 2);
+
+    // Remove image on the second summary row takes "Inlay" of type 3 from every selected file.
+    focus(model().index(0, 0, model().index(1, 0, images)));
+    openMenu();
+    ASSERT_TRUE(action("aImageRemove")->isEnabled());
+    action("aImageRemove")->trigger();
+    for (const char *name : {"a.mp3", "b.mp3", "c.mp3"}) {
+        QStringList left;
+        for (const auto &picture : file(QString::fromLatin1(name)).TagID3v2().Pictures())
+            left << picture->Description();
+        EXPECT_FALSE(left.contains(QStringLiteral("Inlay"))) << name;
+        EXPECT_TRUE(left.contains(QStringLiteral("Front"))) << name;
+        EXPECT_EQ(left.size(), std::string(name) == "a.mp3" ? 3 : 2) << name;
+        EXPECT_TRUE(file(QString::fromLatin1(name)).TagID3v2().Changed()) << name;
+    }
+    EXPECT_TRUE(waitFor([&] { return model().rowCount(model().GroupRow(qdcID3v2Images)) == 1; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return m_window->UnsavedFileCount() == 3; }, 2000));
+}
+
 TEST_F(QuickTagMenuTest, DroppedImagesAreAddedByTheirContentAndOtherDropsAreRefused)
 {
     write(QStringLiteral("a.mp3"), id3v23Tag({{"TIT2", "Alpha"}}) + mpegFrames());

@@ -24,9 +24,13 @@
 #include <QColor>
 #include <QImage>
 #include <QLabel>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTreeView>
+
+#include <memory>
 
 using namespace WidgetTestSupport;
 using namespace AudioFixtures;
@@ -64,9 +68,28 @@ QByteArray png(Qt::GlobalColor colour)
 }
 
 // An APIC body: Latin-1, MIME type, picture type, description, image.
-QByteArray apic(quint8 type, const QByteArray &description, const QByteArray &image)
+QByteArray apic(quint8 type, const QByteArray &description, const QByteArray &image,
+    const QByteArray &mimeType = QByteArrayLiteral("image/png"))
 {
-    return QByteArray(1, '\0') + "image/png" + '\0' + char(type) + description + '\0' + image;
+    return QByteArray(1, '\0') + mimeType + '\0' + char(type) + description + '\0' + image;
+}
+
+// A PNG of about 2 MB: noise on its left, which does not compress, and `colour` on the right.
+QByteArray largePng(Qt::GlobalColor colour)
+{
+    QImage image(1200, 1200, QImage::Format_RGB32);
+    image.fill(colour);
+    quint32 seed = 2024;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < 560; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            image.setPixel(x, y, 0xff000000u | (seed >> 8));
+        }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 // A COMM or USLT body after the encoding byte the fixture adds: language, descriptor, text.
@@ -288,7 +311,7 @@ TEST_F(QuickTagPanelTest, TheSummaryShowsWhatTheSelectedFilesShareAndAnEmptyValu
     EXPECT_EQ(rowsOf(m_model, qdcID3v1), Rows({{"Artist", "Band"}}));
     EXPECT_EQ(rowsOf(m_model, qdcID3v2Strings), Rows({{"Album/Movie/Show title", "Road"}}));
     EXPECT_EQ(rowsOf(m_model, qdcID3v2UserStrings), Rows({{"Mood", "calm"}}));
-    EXPECT_TRUE(rowsOf(m_model, qdcID3v2Images).isEmpty()) << "the pictures are the first file's";
+    EXPECT_TRUE(rowsOf(m_model, qdcID3v2Images).isEmpty()) << "only one file has the picture";
     // The stream lines both files have alike.
     ASSERT_FALSE(shared.StreamInformation().isEmpty());
     EXPECT_EQ(rowsOf(m_model, qdcStream).size(), shared.StreamInformation().size());
@@ -312,10 +335,11 @@ TEST_F(QuickTagPanelTest, TheSummaryShowsWhatTheSelectedFilesShareAndAnEmptyValu
                   m_model, m_view.SelectedFiles(), QModelIndex(), qdcID3v2Strings, 1, "TALB", QString()),
         0);
 
-    // The other order: the second file's picture is shown.
+    // Nor in the other order, with the file that has it first.
     m_list.SortFilenameOnly(Qt::DescendingOrder);
     showSelection({"a.mp3", "b.mp3"});
-    EXPECT_EQ(rowsOf(m_model, qdcID3v2Images), Rows({{"Cover (front)", "Cover"}}));
+    EXPECT_TRUE(m_model.GroupRow(qdcID3v2Images).isValid());
+    EXPECT_TRUE(rowsOf(m_model, qdcID3v2Images).isEmpty());
     EXPECT_FALSE(m_model.GroupRow(qdcStream).isValid());
 }
 
@@ -556,6 +580,100 @@ TEST_F(QuickTagWindowTest, AnEditOfTheSummaryReachesEveryFileAndIsSaved)
         onDisk.LoadFromFile(window.FileList().Item(i).DiskFilename());
         EXPECT_EQ(onDisk.GetArtist(), QStringLiteral("New Band"));
     }
+}
+
+// Holds every thread of the panel's decode pool until released, so that its decodes wait there.
+class PoolGate
+{
+public:
+    PoolGate()
+        : m_threads(TQuickPictureCache::DecodePool().maxThreadCount())
+    {
+        for (int i = 0; i < m_threads; ++i)
+            TQuickPictureCache::DecodePool().start([this] { m_gate.acquire(); });
+    }
+    ~PoolGate() { Open(); }
+    void Open()
+    {
+        m_gate.release(m_threads);
+        m_threads = 0;
+        TQuickPictureCache::DecodePool().waitForDone();
+    }
+
+private:
+    QSemaphore m_gate;
+    int m_threads;
+};
+
+TEST_F(QuickTagWindowTest, ALargePictureIsDecodedOffTheGuiThreadAndARebuildDropsTheResult)
+{
+    const QString folder = m_music.path();
+    const QByteArray redImage = largePng(Qt::red);
+    ASSERT_GT(redImage.size(), qsizetype(TQuickPictureCache::BackgroundDecodeMinimum));
+    // The red picture claims to be a JPEG: the type is put right once its bytes are decoded.
+    TestSupport::writeFile(folder + QStringLiteral("/a.mp3"),
+        id3v23Tag({{"TIT2", "Alpha"}, {"APIC", apic(3, "Cover", redImage, "image/jpeg")}}) + mpegFrames());
+    TestSupport::writeFile(folder + QStringLiteral("/b.mp3"),
+        id3v23Tag({{"TIT2", "Beta"}, {"APIC", apic(3, "Cover", largePng(Qt::blue))}}) + mpegFrames());
+    auto window = std::make_unique<TformMain>(options(folder));
+    ASSERT_TRUE(loadAndWait(*window));
+    auto *quick = child<QTreeView>(*window, "vstQuick");
+    ASSERT_NE(quick, nullptr);
+    const auto *delegate = qobject_cast<TQuickTagDelegate *>(quick->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const TQuickTagModel &model = window->QuickTagModel();
+    TTaggedFile *red = onDisk(*window, QStringLiteral("a.mp3"));
+    TTaggedFile *blue = onDisk(*window, QStringLiteral("b.mp3"));
+    ASSERT_TRUE(red && blue);
+
+    // Shows `file` and returns its image row, painted once.
+    auto show = [&](TTaggedFile *file) {
+        clickRow(window->FileView(), window->FileView().FileModel()->IndexOfFile(file).row());
+        EXPECT_TRUE(waitFor([&] { return model.ShownFile() == file && model.GroupRow(qdcID3v2Images).isValid(); }));
+        const QModelIndex image = model.index(0, 0, model.index(0, 0, model.GroupRow(qdcID3v2Images)));
+        quick->scrollTo(image, QAbstractItemView::PositionAtTop);
+        quick->viewport()->grab();
+        return QPersistentModelIndex(image);
+    };
+    // The colour drawn on the right of the image row, where the picture has no noise.
+    auto drawn = [&](const QModelIndex &image) {
+        const QRect visible = quick->visualRect(image).intersected(quick->viewport()->rect());
+        const QImage shot = quick->viewport()->grab().toImage();
+        return QColor(shot.pixel(visible.left() + visible.width() * 4 / 5, visible.center().y()));
+    };
+    const TID3v2Picture &redPicture = red->TagID3v2().Pictures().Items(0);
+    const TID3v2Picture &bluePicture = blue->TagID3v2().Pictures().Items(0);
+
+    {
+        PoolGate gate;
+        const QPersistentModelIndex first = show(red);
+        ASSERT_TRUE(first.isValid());
+        EXPECT_TRUE(delegate->Pictures().Pending(redPicture));
+        EXPECT_NE(drawn(first), QColor(Qt::red)) << "an empty frame until it is decoded";
+        // The panel is rebuilt for another file while the red picture is still being decoded.
+        const QPersistentModelIndex second = show(blue);
+        ASSERT_TRUE(second.isValid());
+        EXPECT_TRUE(delegate->Pictures().Pending(bluePicture));
+        gate.Open();
+        EXPECT_TRUE(waitFor([&] { return drawn(second) == QColor(Qt::blue); }));
+        // The red result has come back too, and was dropped.
+        QTest::qWait(100);
+        EXPECT_EQ(drawn(second), QColor(Qt::blue));
+        EXPECT_EQ(redPicture.MimeType(), QStringLiteral("image/jpeg")) << "not drawn, not checked";
+    }
+
+    const QPersistentModelIndex again = show(red);
+    EXPECT_TRUE(waitFor([&] { return drawn(again) == QColor(Qt::red); }));
+    EXPECT_EQ(redPicture.MimeType(), QStringLiteral("image/png"));
+    EXPECT_TRUE(red->TagID3v2().Changed());
+
+    // The window closes while a decode runs.
+    PoolGate gate;
+    show(blue);
+    EXPECT_TRUE(delegate->Pictures().Pending(bluePicture));
+    window.reset();
+    gate.Open();
+    QTest::qWait(50);
 }
 
 } // namespace
