@@ -717,10 +717,12 @@ QString TQuickTagHelper::EntryKey(const TQuickTagRecord &record)
 
 bool TQuickTagHelper::EditingAllowed(const TQuickTagRecord &record)
 {
-    if (!record.file)
-        return false;
-    switch (record.category) {
-    case qdcID3v1:
+    return record.file && (record.category == qdcID3v1 || EntryListCategory(record.category));
+}
+
+bool TQuickTagHelper::EntryListCategory(int category)
+{
+    switch (category) {
     case qdcID3v2Strings:
     case qdcID3v2URLs:
     case qdcID3v2UserStrings:

@@ -50,6 +50,9 @@ public:
     // Vorbis field name or the INFO identifier; empty for other rows.
     static QString EntryKey(const TQuickTagRecord &record);
     static bool EditingAllowed(const TQuickTagRecord &record);
+    // Whether the entries of `category` are name=value entries that can be added and removed one
+    // by one (every editable category but the fixed ID3v1 fields).
+    static bool EntryListCategory(int category);
 
     enum class TRowShade { Default, Group, Changed, Gap };
     static TRowShade RowShade(const TQuickTagRecord &record, bool group);

@@ -36,21 +36,6 @@ namespace {
 
 const QString NewValue = QStringLiteral("New");
 
-bool removable(int category)
-{
-    switch (category) {
-    case qdcID3v2Strings:
-    case qdcID3v2URLs:
-    case qdcID3v2UserStrings:
-    case qdcID3v2UserURLs:
-    case qdcVorbisComments:
-    case qdcWaveTags:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The MIME type of an image file as its bytes say, when Qt reads it as one of the formats a tag
 // picture is expected in; empty otherwise.
 QString imageMimeType(const QString &fileName)
@@ -240,7 +225,7 @@ void TQuickTagMenu::Prepare()
     const TQuickTagRecord *focused = m_model.Record(m_view.currentIndex());
     const bool images = focused && focused->category == qdcID3v2Images;
     if (focused && !editing()) {
-        const bool canRemove = focused->file && removable(focused->category);
+        const bool canRemove = focused->file && TQuickTagHelper::EntryListCategory(focused->category);
         remove->setVisible(canRemove);
         remove->setEnabled(idle && canRemove);
     }
@@ -350,7 +335,8 @@ void TQuickTagMenu::RemoveSelected()
         return;
     const QModelIndex focused = m_view.currentIndex();
     const TQuickTagRecord *record = m_model.Record(focused);
-    if (!record || !record->file || !currentFile() || !removable(record->category) || editing())
+    if (!record || !record->file || !currentFile() || !TQuickTagHelper::EntryListCategory(record->category)
+        || editing())
         return;
     try {
         const QString key = TQuickTagHelper::EntryKey(*record);
