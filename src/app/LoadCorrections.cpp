@@ -61,7 +61,9 @@ void TLoadCorrections::filesAdded(int first, int last)
 {
     for (int i = first; i <= last; ++i)
         m_files.push_back(&m_list.Item(i));
-    scheduleStep();
+    // Waiting for the whole listing, there is nothing to run before it is done.
+    if (m_correctWhileListing)
+        scheduleStep();
 }
 
 void TLoadCorrections::scheduleStep(int delayMilliseconds)
