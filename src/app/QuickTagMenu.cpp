@@ -1,6 +1,7 @@
 #include "QuickTagMenu.h"
 
 #include "FileView.h"
+#include "ImageDialog.h"
 #include "MainActions.h"
 #include "MainWindow.h"
 #include "QuickTagDelegate.h"
@@ -20,7 +21,6 @@
 #include <QDebug>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -35,18 +35,6 @@
 namespace {
 
 const QString NewValue = QStringLiteral("New");
-
-// The MIME type of an image file as its bytes say, when Qt reads it as one of the formats a tag
-// picture is expected in; empty otherwise.
-QString imageMimeType(const QString &fileName)
-{
-    QImageReader reader(fileName);
-    reader.setDecideFormatFromContent(true);
-    const QString mimeType = TQuickPictureCache::MimeTypeOfFormat(reader.format());
-    if (mimeType.isEmpty() || reader.read().isNull())
-        return {};
-    return mimeType;
-}
 
 bool canHoldID3v2(const TTaggedFile &file)
 {
@@ -92,6 +80,8 @@ TQuickTagMenu::TQuickTagMenu(TformMain &window, QTreeView &view, TQuickTagModel 
     });
     connect(actions["aQuickRemoveSelected"], &QAction::triggered, this, &TQuickTagMenu::RemoveSelected);
     connect(actions["aImageRemove"], &QAction::triggered, this, &TQuickTagMenu::RemoveImage);
+    connect(actions["aImageAddNew"], &QAction::triggered, this, [this] { AddImageFiles({}); });
+    connect(actions["aImageChangeType"], &QAction::triggered, this, &TQuickTagMenu::ChangeImageType);
     // The rows of a pending addition go with a rebuild; so does what it refers to.
     connect(&model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         if (!m_pending.active)
@@ -231,7 +221,10 @@ void TQuickTagMenu::Prepare()
     }
     for (const char *image : {"aImageAddNew", "aImageChangeType", "aImageRemove"})
         m_actions[image]->setVisible(images);
-    m_actions["aImageRemove"]->setEnabled(idle && images && current && TQuickTagHelper::Picture(*focused));
+    const bool picture = idle && images && current && TQuickTagHelper::Picture(*focused);
+    m_actions["aImageRemove"]->setEnabled(picture);
+    m_actions["aImageChangeType"]->setEnabled(picture);
+    m_actions["aImageAddNew"]->setEnabled(idle && images && current);
 }
 
 // --- Adding a frame or field -----------------------------------------------------------------------
@@ -383,7 +376,7 @@ void TQuickTagMenu::RemoveImage()
 int TQuickTagMenu::AddImageFiles(const QStringList &fileNames)
 {
     TTaggedFile *current = currentFile();
-    if (!current || fileNames.isEmpty() || m_window.Busy())
+    if (!current || m_window.Busy())
         return 0;
     QList<TTaggedFile *> targets {current};
     for (TTaggedFile *file : alsoChanged(*current))
@@ -397,36 +390,78 @@ int TQuickTagMenu::AddImageFiles(const QStringList &fileNames)
     }
     QStringList sorted = fileNames;
     sorted.sort();
-    const QString description = m_window.Messages().MessageText(QStringLiteral("TagImageNew"));
-    QStringList failures;
+    if (sorted.isEmpty())
+        sorted << QString();
     int added = 0;
     for (const QString &fileName : std::as_const(sorted)) {
-        const QString mimeType = imageMimeType(fileName);
-        if (mimeType.isEmpty()) {
-            failures << QStringLiteral("%1: no JPEG, PNG, GIF or BMP image").arg(QFileInfo(fileName).fileName());
+        TImageDialogValues values;
+        values.fileName = fileName;
+        values.description = m_window.Messages().MessageText(QStringLiteral("TagImageNew"));
+        // OK needs a readable image, so an accepted dialog always brings one; the bytes are read
+        // once and go to every file alike.
+        if (!ShowImageDialog(&m_window, values, nullptr, true) || !values.picture)
             continue;
+        for (TTaggedFile *file : std::as_const(targets)) {
+            TTagID3v2 &tag = file->TagID3v2();
+            tag.AddPicture(values.pictureType, values.picture->mimeType, values.description, values.picture->data);
+            // An MP3 file without a tag gets one with the picture.
+            tag.SetTagExists(true);
         }
-        try {
-            for (TTaggedFile *file : std::as_const(targets)) {
-                TTagID3v2 &tag = file->TagID3v2();
-                tag.AddPictureFromFile(0, mimeType, description, fileName);
-                // An MP3 file without a tag gets one with the picture.
-                tag.SetTagExists(true);
-            }
-            ++added;
-        } catch (const std::exception &error) {
-            failures << QStringLiteral("%1: %2").arg(QFileInfo(fileName).fileName(), QString::fromUtf8(error.what()));
-            qWarning().noquote() << QStringLiteral("Orlenta AddImage: ") + QString::fromUtf8(error.what());
-        }
+        ++added;
     }
     if (added > 0) {
         TQuickTagHelper::FollowShownLists(m_model);
         m_model.RefreshTexts();
         notifyChanged(targets);
     }
-    if (!failures.isEmpty())
-        warn(QStringLiteral("These files were not added as pictures:\n") + failures.join(u'\n'));
     return added;
+}
+
+bool TQuickTagMenu::ChangeImageType()
+{
+    TTaggedFile *current = currentFile();
+    const TQuickTagRecord *record = m_model.Record(m_view.currentIndex());
+    if (m_window.Busy() || !current || !record || record->category != qdcID3v2Images)
+        return false;
+    const TID3v2PictureList &pictures = current->TagID3v2().Pictures();
+    if (record->index < 0 || record->index >= pictures.Count())
+        return false;
+    const TID3v2Picture &picture = pictures.Items(record->index);
+    const QString oldDescription = picture.Description();
+    const quint8 oldType = picture.PictureType();
+    const QByteArray data = picture.PictureData();
+    TImageDialogValues values;
+    values.description = oldDescription;
+    values.pictureType = oldType;
+    if (!ShowImageDialog(&m_window, values, &data, false))
+        return false;
+    // The panel may have been rebuilt while the dialog was open.
+    if (currentFile() != current || record->index >= current->TagID3v2().Pictures().Count())
+        return false;
+    auto change = [&](TID3v2Picture &target) {
+        target.SetDescription(values.description);
+        target.SetPictureType(values.pictureType);
+        target.OwnerTag().SetChanged(true);
+    };
+    change(current->TagID3v2().Pictures().Items(record->index));
+    QList<TTaggedFile *> files {current};
+    // The summary's picture stands for the same picture of each selected file: the one with the
+    // description and the type it had.
+    for (TTaggedFile *file : alsoChanged(*current)) {
+        TID3v2PictureList &list = file->TagID3v2().Pictures();
+        bool changed = false;
+        for (qsizetype i = 0; i < list.Count(); ++i)
+            if (list.Items(i).PictureType() == oldType && list.Items(i).Description() == oldDescription) {
+                change(list.Items(i));
+                changed = true;
+            }
+        if (changed)
+            files << file;
+    }
+    TQuickTagHelper::FollowShownLists(m_model);
+    m_model.RefreshTexts();
+    notifyChanged(files);
+    return true;
 }
 
 // --- Events --------------------------------------------------------------------------------------

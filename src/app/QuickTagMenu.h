@@ -40,9 +40,14 @@ public:
     // selected file.
     void RemoveImage();
     // Adds the image files, in name order, as pictures of the current file (and of every selected
-    // file); files that are no image, or a current file that cannot hold an ID3v2 tag, are refused
-    // with a message. Returns how many pictures were added to the current file.
+    // file), each through the image dialog, where the user sets its description and type (no
+    // names: one dialog that starts empty). A current file that cannot hold an ID3v2 tag is
+    // refused with a message. Returns how many pictures were added to the current file.
     int AddImageFiles(const QStringList &fileNames);
+    // Changes the description and type of the focused picture through the image dialog; for the
+    // summary of several files, of each selected file's picture with the description and type the
+    // picture had. True when the user said OK.
+    bool ChangeImageType();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -479,16 +479,6 @@ TEST_F(QuickTagEditorsTest, ADateThatIsNoDateOpensOnTodayAndIsLeftAlone)
 
 // --- The window, saved and read back ------------------------------------------------------------------
 
-// What mutagen reads from `path` with `script` (its JSON output); null without python3-mutagen.
-QJsonDocument mutagenReads(const QString &script, const QString &path)
-{
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
-    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
-        return {};
-    return QJsonDocument::fromJson(python.readAllStandardOutput());
-}
-
 const QString FlacComments = QStringLiteral(
     "import json, sys\nfrom mutagen.flac import FLAC\nprint(json.dumps([[k, v] for k, v in FLAC(sys.argv[1]).tags]))");
 const QString Id3TextFrames

@@ -1,6 +1,7 @@
 // The tag panel's pop-up menu, Remove, picture removal, dropped image files and the correction of a
 // picture's MIME type, driven through the real window.
 #include "app/FileView.h"
+#include "app/ImageDialog.h"
 #include "app/MainWindow.h"
 #include "app/QuickTagDelegate.h"
 #include "app/QuickTagHelper.h"
@@ -20,15 +21,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -471,7 +475,7 @@ TEST_F(QuickTagMenuTest, TheSummaryShowsThePicturesAllFilesShareAndRemovingOneTa
     EXPECT_TRUE(waitFor([&] { return m_window->UnsavedFileCount() == 3; }, 2000));
 }
 
-TEST_F(QuickTagMenuTest, DroppedImagesAreAddedByTheirContentAndOtherDropsAreRefused)
+TEST_F(QuickTagMenuTest, DroppedImagesAreAddedThroughTheImageDialogByTheirContent)
 {
     write(QStringLiteral("a.mp3"), id3v23Tag({{"TIT2", "Alpha"}}) + mpegFrames());
     write(QStringLiteral("c.mp3"), mpegFrames());
@@ -484,57 +488,135 @@ TEST_F(QuickTagMenuTest, DroppedImagesAreAddedByTheirContentAndOtherDropsAreRefu
     TestSupport::writeFile(notes, "no picture at all\n");
     open();
 
-    // Two pictures, in name order, typed by their bytes whatever the name says.
+    // Two pictures, in name order, one dialog each, typed by their bytes whatever the name says.
     select({QStringLiteral("a.mp3")});
     const TTagID3v2 &tagged = file(QStringLiteral("a.mp3")).TagID3v2();
+    QStringList shownNames;
+    std::function<void(TformImageHandling &)> answer = [&](TformImageHandling &dialog) {
+        shownNames << child<QLineEdit>(dialog, "editFilename")->text();
+        EXPECT_EQ(child<QLineEdit>(dialog, "editDescription")->text(), QStringLiteral("New image"));
+        if (shownNames.size() == 1) {
+            // The front cover button sets type and description together.
+            child<QPushButton>(dialog, "btnCoverFront")->click();
+            answerNextDialog<TformImageHandling>(answer);
+        }
+        okButton(dialog)->click();
+    };
+    answerNextDialog<TformImageHandling>(answer);
     drop({second, first});
-    ASSERT_TRUE(waitFor([&] { return tagged.Pictures().Count() == 2; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return tagged.Pictures().Count() == 2; }, 5000));
+    EXPECT_EQ(shownNames, QStringList({first, second}));
     EXPECT_EQ(tagged.Pictures().Items(0).PictureData(), encoded(Qt::red, "PNG"));
+    EXPECT_EQ(tagged.Pictures().Items(0).PictureType(), 3);
+    EXPECT_EQ(tagged.Pictures().Items(0).Description(), QStringLiteral("Cover (front)"));
     EXPECT_EQ(tagged.Pictures().Items(1).PictureData(), encoded(Qt::blue, "PNG"));
+    EXPECT_EQ(tagged.Pictures().Items(1).PictureType(), 0);
+    EXPECT_EQ(tagged.Pictures().Items(1).Description(), QStringLiteral("New image"));
     for (const auto &picture : tagged.Pictures())
         EXPECT_EQ(picture->MimeType(), QStringLiteral("image/png"));
-    EXPECT_EQ(tagged.Pictures().Items(0).Description(), QStringLiteral("New image"));
     EXPECT_EQ(model().rowCount(model().GroupRow(qdcID3v2Images)), 2);
     EXPECT_TRUE(waitFor([&] { return m_window->UnsavedFileCount() == 1; }, 2000));
 
-    // A file that is no image: a message, and nothing changes.
-    QString seen;
-    answerNextBox(QMessageBox::Ok, &seen);
+    // A file that is no image: the dialog says why and offers no OK; Cancel changes nothing.
+    bool offeredOk = true;
+    QString reason;
+    answerNextDialog<TformImageHandling>([&](TformImageHandling &dialog) {
+        offeredOk = okButton(dialog)->isEnabled();
+        reason = child<QLabel>(dialog, "labelImageInfo")->text();
+        dialog.reject();
+    });
     drop({notes});
-    ASSERT_TRUE(waitFor([&] { return !seen.isEmpty(); }, 5000));
-    EXPECT_TRUE(seen.contains(QStringLiteral("notes.png"))) << seen.toStdString();
+    ASSERT_TRUE(waitFor([&] { return !reason.isEmpty(); }, 5000));
+    EXPECT_FALSE(offeredOk);
+    EXPECT_TRUE(reason.contains(QStringLiteral("no JPEG, PNG, GIF or BMP"))) << reason.toStdString();
     EXPECT_EQ(tagged.Pictures().Count(), 2);
 
     // An MP3 file without a tag gets one, and the panel its ID3v2 groups.
     select({QStringLiteral("c.mp3")});
     EXPECT_FALSE(model().GroupRow(qdcID3v2Images).isValid());
+    answerNextDialog<TformImageHandling>([](TformImageHandling &dialog) { okButton(dialog)->click(); });
     drop({first});
     ASSERT_TRUE(waitFor(
         [&] {
             const QModelIndex images = model().GroupRow(qdcID3v2Images);
             return images.isValid() && model().rowCount(images) == 1;
         },
-        2000));
+        5000));
     EXPECT_TRUE(file(QStringLiteral("c.mp3")).TagID3v2().TagExists());
     EXPECT_TRUE(model().GroupRow(qdcID3v2Strings).isValid());
 
-    // With several files selected, each that can hold an ID3v2 tag gets the picture.
+    // With several files selected, each that can hold an ID3v2 tag gets the picture, read once:
+    // the file changing after OK makes no difference between them.
     select({QStringLiteral("a.mp3"), QStringLiteral("c.mp3"), QStringLiteral("d.flac")});
+    answerNextDialog<TformImageHandling>([&](TformImageHandling &dialog) {
+        okButton(dialog)->click();
+        QFile::remove(second);
+    });
     drop({second});
-    ASSERT_TRUE(waitFor([&] { return tagged.Pictures().Count() == 3; }, 2000));
-    EXPECT_EQ(file(QStringLiteral("c.mp3")).TagID3v2().Pictures().Count(), 2);
+    ASSERT_TRUE(waitFor([&] { return tagged.Pictures().Count() == 3; }, 5000));
+    ASSERT_EQ(file(QStringLiteral("c.mp3")).TagID3v2().Pictures().Count(), 2);
+    EXPECT_EQ(file(QStringLiteral("c.mp3")).TagID3v2().Pictures().Items(1).PictureData(), encoded(Qt::blue, "PNG"));
     EXPECT_EQ(file(QStringLiteral("d.flac")).TagID3v2().Pictures().Count(), 0);
     EXPECT_FALSE(file(QStringLiteral("d.flac")).TagID3v2().TagExists());
 
-    // A FLAC file cannot take an ID3v2 picture: refused with a message.
+    // A FLAC file cannot take an ID3v2 picture: refused with a message, before any dialog.
     select({QStringLiteral("d.flac")});
-    seen.clear();
+    QString seen;
     answerNextBox(QMessageBox::Ok, &seen);
     drop({first});
     ASSERT_TRUE(waitFor([&] { return !seen.isEmpty(); }, 5000));
     EXPECT_TRUE(seen.contains(QStringLiteral("d.flac"))) << seen.toStdString();
     EXPECT_FALSE(file(QStringLiteral("d.flac")).TagID3v2().TagExists());
     EXPECT_EQ(file(QStringLiteral("d.flac")).TagID3v2().Pictures().Count(), 0);
+}
+
+TEST_F(QuickTagMenuTest, ChangeImageTypeShowsThePictureAndChangesTheSamePictureOfEachSelectedFile)
+{
+    const QByteArray front = apic("image/png", 3, "Front", encoded(Qt::red, "PNG"));
+    // Same description, another type: not the same picture.
+    const QByteArray frontLeaflet = apic("image/png", 5, "Front", encoded(Qt::green, "PNG"));
+    write(QStringLiteral("a.mp3"), id3v23Tag({{"TIT2", "A"}, {"APIC", front}, {"APIC", frontLeaflet}}) + mpegFrames());
+    write(QStringLiteral("b.mp3"), id3v23Tag({{"TIT2", "B"}, {"APIC", front}}) + mpegFrames());
+    open();
+    select({QStringLiteral("a.mp3"), QStringLiteral("b.mp3")});
+    const QModelIndex images = model().GroupRow(qdcID3v2Images);
+    ASSERT_EQ(model().rowCount(images), 1);
+    focus(model().index(0, 0, model().index(0, 0, images)));
+    openMenu();
+    ASSERT_TRUE(action("aImageChangeType")->isEnabled());
+
+    bool nameReadOnly = false;
+    bool previewShown = false;
+    QString info;
+    answerNextDialog<TformImageHandling>([&](TformImageHandling &dialog) {
+        nameReadOnly = child<QLineEdit>(dialog, "editFilename")->isReadOnly();
+        previewShown = !child<QLabel>(dialog, "imgPreview")->pixmap().isNull();
+        info = child<QLabel>(dialog, "labelImageInfo")->text();
+        EXPECT_EQ(child<QComboBox>(dialog, "cbType")->currentIndex(), 3);
+        child<QPushButton>(dialog, "btnCoverBack")->click();
+        child<QLineEdit>(dialog, "editDescription")->setText(QStringLiteral("Back side"));
+        okButton(dialog)->click();
+    });
+    action("aImageChangeType")->trigger();
+    EXPECT_TRUE(nameReadOnly);
+    EXPECT_TRUE(previewShown);
+    EXPECT_TRUE(info.startsWith(QStringLiteral("8 x 8 pixels"))) << info.toStdString();
+    ASSERT_TRUE(waitFor([&] { return m_window->UnsavedFileCount() == 2; }, 2000));
+    // The corrections of the load may have given the files other names.
+    TTaggedFile &fileA = file(QStringLiteral("a.mp3"));
+    TTaggedFile &fileB = file(QStringLiteral("b.mp3"));
+    ASSERT_TRUE(m_window->SaveChanges());
+
+    const QString pictures = QStringLiteral("import json, sys\nfrom mutagen.id3 import ID3\n"
+                                            "print(json.dumps([[p.type, p.desc, p.mime] for p in "
+                                            "ID3(sys.argv[1]).getall('APIC')]))");
+    const QJsonDocument a = mutagenReads(pictures, fileA.DiskFilename());
+    if (a.isNull())
+        GTEST_SKIP() << "python3-mutagen is not installed";
+    EXPECT_EQ(
+        a.array(), QJsonDocument::fromJson(R"([[4, "Back side", "image/png"], [5, "Front", "image/png"]])").array());
+    EXPECT_EQ(mutagenReads(pictures, fileB.DiskFilename()).array(),
+        QJsonDocument::fromJson(R"([[4, "Back side", "image/png"]])").array());
 }
 
 TEST_F(QuickTagMenuTest, APictureWithTheWrongMimeTypeIsDrawnAndGetsTheTrueOne)

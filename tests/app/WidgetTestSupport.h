@@ -6,9 +6,13 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialogButtonBox>
+#include <QJsonDocument>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
+#include <QProcess>
+#include <QPushButton>
 #include <QString>
 #include <QTimer>
 
@@ -70,6 +74,54 @@ inline void answerNextBox(QMessageBox::StandardButton button, QString *seen = nu
         timer->deleteLater();
     });
     timer->start();
+}
+
+// Lets `answer` fill in and close the next dialog of type `Dialog` that opens, as a user would.
+// Like a box, the dialog runs its own event loop, so the answer comes from a timer.
+template <typename Dialog>
+void answerNextDialog(std::function<void(Dialog &)> answer)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer = std::move(answer)] {
+        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        answer(*dialog);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the answer left the dialog open";
+            dialog->reject();
+        }
+    });
+    timer->start();
+}
+
+// What mutagen reads from `path` with `script` (its JSON output); null without python3-mutagen.
+// Any other failure of the script fails the test, with what Python said.
+inline QJsonDocument mutagenReads(const QString &script, const QString &path)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << "python3 did not run or end";
+        return {};
+    }
+    const QByteArray errors = python.readAllStandardError();
+    if (python.exitCode() != 0) {
+        if (!errors.contains("No module named 'mutagen'"))
+            ADD_FAILURE() << "mutagen failed on " << path.toStdString() << ": " << errors.toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(python.readAllStandardOutput());
+}
+
+// The OK button of a dialog's button box.
+inline QPushButton *okButton(const QWidget &dialog)
+{
+    auto *buttons = dialog.findChild<QDialogButtonBox *>();
+    return buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
 }
 
 } // namespace WidgetTestSupport

@@ -912,6 +912,18 @@ void TTagID3v2::AddPictureFromFile(
     m_changed = true;
 }
 
+void TTagID3v2::AddPicture(
+    quint8 pictureType, const QString &mimeType, const QString &description, const QByteArray &data)
+{
+    AddChangeHistory(ID3v2ImageType(pictureType), QString(), description);
+    TID3v2Picture &picture = m_pictures.Add();
+    picture.SetPictureType(pictureType);
+    picture.SetMimeType(mimeType);
+    picture.SetDescription(description);
+    picture.SetPictureData(data);
+    m_changed = true;
+}
+
 void TTagID3v2::AutoChangeTagToPreferredVersion(TTagID3v2Version version)
 {
     if (version == m_version)

@@ -108,6 +108,8 @@ public:
 
     void AddPictureFromFile(
         quint8 pictureType, const QString &mimeType, const QString &description, const QString &fileName);
+    // The same with image bytes already read, so that one read serves many tags.
+    void AddPicture(quint8 pictureType, const QString &mimeType, const QString &description, const QByteArray &data);
     // Changing between ID3v2.3 and ID3v2.4 also moves the date: "TYER", "TDAT" and "TIME" become
     // "TDRC" and back.
     void AutoChangeTagToPreferredVersion(TTagID3v2Version version);
