@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "AutoOptionsPage.h"
+#include "DatabaseEditing.h"
 #include "DatabaseListModels.h"
 #include "DatabasePage.h"
 #include "FileFilterBar.h"
@@ -444,6 +445,9 @@ void TformMain::setLoading(bool loading)
         m_enabledBeforeLoad.clear();
         fileFocusChanged(m_files->currentIndex()); // the lookups follow the focus the load left
     }
+    // The pages keep their actions to their selection, which a load must not meet.
+    m_urlPage->SetEditable(!loading);
+    m_genrePage->SetEditable(!loading);
     m_folders->setEnabled(!loading);
     for (QWidget *list :
         {findChild<QWidget *>(QStringLiteral("lvURLs")), findChild<QWidget *>(QStringLiteral("lvGenres"))})
@@ -759,9 +763,7 @@ void TformMain::connectDatabasePages()
         m_actions["aURLDBNew"], m_actions["aURLDBEdit"], m_actions["aURLDBDelete"], this);
     m_genrePage = new TDatabasePage(genres, new TArtistGenreListModel(list.AutoCorrectArtistGenreList(), this),
         m_actions["aGenreDBNew"], m_actions["aGenreDBEdit"], m_actions["aGenreDBDelete"], this);
-    // New, Edit and Delete open dialogs of their own, which the window does not have yet.
-    m_urlPage->SetEditable(false);
-    m_genrePage->SetEditable(false);
+    new TDatabaseEditing(*this, list, m_messages, *m_urlPage, *m_genrePage);
     // The databases change behind the pages (a load adds what the user accepted).
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
         const QString page = m_pages->widget(index)->objectName();

@@ -679,33 +679,35 @@ namespace {
 // Saves `database` to `fileName`; a file that cannot be written is shown to the user, whose
 // change then lives only until the program ends.
 template <typename Database>
-void saveDatabase(const Database &database, const QString &fileName, const QString &what)
+bool saveDatabase(const Database &database, const QString &fileName, const QString &what)
 {
     try {
         database.SaveToFile(fileName);
+        return true;
     } catch (const Exception &error) {
         MessageHooks::showError(
             QStringLiteral("The %1 cannot be saved. %2\nWhat was added to it is lost when the program ends.")
                 .arg(what, error.message()));
+        return false;
     }
 }
 
 } // namespace
 
-void TTaggedFileList::SaveArtistURLList()
+bool TTaggedFileList::SaveArtistURLList()
 {
     if (!m_unreadableLinksFile.isEmpty())
-        return;
+        return false;
     QDir().mkpath(m_tagCompleteInfoPath);
-    saveDatabase(*m_artistLinks, m_tagCompleteInfoPath + UrlsFile, QStringLiteral("artist link database"));
+    return saveDatabase(*m_artistLinks, m_tagCompleteInfoPath + UrlsFile, QStringLiteral("artist link database"));
 }
 
-void TTaggedFileList::SaveArtistGenreList()
+bool TTaggedFileList::SaveArtistGenreList()
 {
     if (!m_unreadableGenresFile.isEmpty())
-        return;
+        return false;
     QDir().mkpath(m_tagCompleteInfoPath);
-    saveDatabase(*m_artistGenres, m_tagCompleteInfoPath + GenresFile, QStringLiteral("artist genre database"));
+    return saveDatabase(*m_artistGenres, m_tagCompleteInfoPath + GenresFile, QStringLiteral("artist genre database"));
 }
 
 QStringList TTaggedFileList::UnreadableDatabaseFiles() const

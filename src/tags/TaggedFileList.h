@@ -143,8 +143,9 @@ public:
     void RemoveEmptyFolders();
 
     // Neither writes over a database file that could not be loaded (see UnreadableDatabaseFiles).
-    void SaveArtistURLList();
-    void SaveArtistGenreList();
+    // True when the file was written; a failure to write has been told through the message hook.
+    bool SaveArtistURLList();
+    bool SaveArtistGenreList();
     // The database files that exist but could not be read or decoded. The list works with an
     // empty database instead, has told the user through the message hook, and leaves these files
     // as they are while it lives: they are the user's to mend.
