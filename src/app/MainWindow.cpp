@@ -7,6 +7,7 @@
 #include "FileFilterBar.h"
 #include "FileView.h"
 #include "FolderTidying.h"
+#include "ID3v1Dialog.h"
 #include "Icons.h"
 #include "PlayerPanel.h"
 #include "ProposalQuestion.h"
@@ -157,8 +158,12 @@ TformMain::~TformMain()
         FileList().Events()->disconnect(this);
         FileList().CancelLoad();
     }
-    // The tag panel's rows point to the session's files, which go before the panel is hidden.
+    // The tag panel's rows point to the session's files, and the database pages read the
+    // session's databases: the session goes before the window's widgets are hidden.
     m_quickModel->Clear();
+    for (const char *list : {"lvURLs", "lvGenres"})
+        if (auto *view = findChild<QTreeView *>(QString::fromLatin1(list)))
+            view->setModel(nullptr);
 }
 
 TTaggedFileList &TformMain::FileList()
@@ -723,6 +728,15 @@ void TformMain::connectActions()
     connect(m_actions["aSelectNext"], &QAction::triggered, m_files, &TFileView::SelectNextFile);
     connect(m_actions["aFilesFullExpand"], &QAction::triggered, m_files, &QTreeView::expandAll);
     connect(m_actions["aFilesFullCollapse"], &QAction::triggered, m_files, &QTreeView::collapseAll);
+    connect(m_actions["aTagOpEditID3v1"], &QAction::triggered, this, [this] {
+        commitTagEdit();
+        if (busy())
+            return;
+        if (!m_id3v1Dialog)
+            m_id3v1Dialog = new TformEditID3v1(this);
+        if (!EditID3v1OfSelection(*this, *m_id3v1Dialog, FileList(), m_files->SelectedFiles(), m_messages).isEmpty())
+            updateTitleAndCounts();
+    });
     connect(m_actions["aTagOpEditID3v2"], &QAction::triggered, this, [this] {
         showMessageBox(QMessageBox::Critical, m_messages.MessageText(QStringLiteral("TagID3v2NoPopupImplemented")));
     });

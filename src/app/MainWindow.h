@@ -30,6 +30,7 @@ class QUrl;
 class QWidget;
 class TAutoOptionsPage;
 class TFileView;
+class TformEditID3v1;
 class TDatabasePage;
 class TPlayerPanel;
 class TQuickTagDelegate;
@@ -177,6 +178,7 @@ private:
     TAutoOptionsPage *m_autoOptions = nullptr;
     TDatabasePage *m_urlPage = nullptr;
     TDatabasePage *m_genrePage = nullptr;
+    TformEditID3v1 *m_id3v1Dialog = nullptr;
     QTreeView *m_quick = nullptr;
     TQuickTagModel *m_quickModel = nullptr;
     TQuickTagDelegate *m_quickDelegate = nullptr;

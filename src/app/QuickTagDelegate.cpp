@@ -3,6 +3,7 @@
 #include "QuickTagEditors.h"
 #include "QuickTagHelper.h"
 #include "QuickTagModel.h"
+#include "TypingFilter.h"
 
 #include "platform/NameValueList.h"
 #include "tags/DisplayTables.h"
@@ -14,7 +15,6 @@
 #include <QAbstractItemView>
 #include <QBuffer>
 #include <QCalendarWidget>
-#include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
 #include <QCoreApplication>
@@ -22,7 +22,6 @@
 #include <QDebug>
 #include <QEvent>
 #include <QFutureWatcher>
-#include <QGuiApplication>
 #include <QImageReader>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -566,19 +565,6 @@ bool TQuickTagDelegate::editorKeyPress(QWidget *editor, QKeyEvent *event)
     const quint16 filter = edit ? quint16(edit->property(FilterProperty).toUInt()) : 0;
     if (!filter)
         return false;
-    // A paste is filtered as if its text were typed.
-    const bool paste = event->matches(QKeySequence::Paste);
-    const QString typed = paste ? QGuiApplication::clipboard()->text() : event->text();
-    if (typed.isEmpty())
-        return false;
-    // The text as it would read with the selection replaced by what was typed.
-    QString resulting = edit->text();
-    if (edit->hasSelectedText())
-        resulting.replace(edit->selectionStart(), edit->selectedText().size(), typed);
-    else
-        resulting.insert(edit->cursorPosition(), typed);
-    for (const QChar c : typed)
-        if (!FilterAccepts(filter, resulting, c))
-            return true;
-    return false;
+    return TTypingFilter::Refuses(*edit, *event,
+        [filter](const QString &resulting, QChar typed) { return FilterAccepts(filter, resulting, typed); });
 }

@@ -175,25 +175,6 @@ void addPictures(TQuickTagModel &model, TTaggedFile &file)
     }
 }
 
-// The list functions of the file list work on its selected files: for the time of a summary
-// those are `files`.
-class SelectionScope
-{
-public:
-    SelectionScope(TTaggedFileList &list, QSet<int> selected)
-        : m_list(list)
-        , m_saved(std::exchange(list.OnTaggedFileSelect,
-              [selected = std::move(selected)](int index, bool &isSelected) { isSelected = selected.contains(index); }))
-    { }
-    ~SelectionScope() { m_list.OnTaggedFileSelect = std::move(m_saved); }
-    SelectionScope(const SelectionScope &) = delete;
-    SelectionScope &operator=(const SelectionScope &) = delete;
-
-private:
-    TTaggedFileList &m_list;
-    TOnTaggedFileSelect m_saved;
-};
-
 void clearSharedFile(TTaggedFile &shared, const QString &loadedFolder)
 {
     shared.Clear();
@@ -285,26 +266,6 @@ QList<std::pair<QString, QString>> waveEntriesOf(const TTagWave &wave)
     for (int i = 0; i < wave.TagCount(); ++i)
         entries.append({QString::fromLatin1(wave.Wave().WaveTags().at(i).Name), wave.EntryValue(i)});
     return entries;
-}
-
-// Whether an edit of `category` may touch `file`: a tag it has, or an ID3 tag an MP3 file may gain.
-bool editReaches(const TTaggedFile &file, int category)
-{
-    switch (category) {
-    case qdcID3v1:
-        return file.TagID3v1().TagExists() || file.HasMP3Extension();
-    case qdcID3v2Strings:
-    case qdcID3v2URLs:
-    case qdcID3v2UserStrings:
-    case qdcID3v2UserURLs:
-        return file.TagID3v2().TagExists() || file.HasMP3Extension();
-    case qdcVorbisComments:
-        return file.TagVorbis().TagExists();
-    case qdcWaveTags:
-        return file.TagWave().TagExists();
-    default:
-        return false;
-    }
 }
 
 // Applies the edit to one file; true when its tag changed.
@@ -434,7 +395,7 @@ void TQuickTagHelper::ShowSelection(TQuickTagModel &model, TTaggedFileList &list
     }
     if (selected.size() < 2)
         return;
-    const SelectionScope scope(list, indexes);
+    const TSelectionScope scope(list, selected);
     const int first = list.IndexOf(selected.first());
     const int count = int(selected.size());
     QStringList lines;
@@ -529,7 +490,7 @@ int TQuickTagHelper::ApplyTagPanelEdit(TQuickTagModel &model, const QList<TTagge
     int changed = 0;
     QSet<const TTaggedFile *> done;
     for (TTaggedFile *file : files) {
-        if (!file || done.contains(file) || !editReaches(*file, category))
+        if (!file || done.contains(file) || !EditReaches(*file, category))
             continue;
         done.insert(file);
         try {
@@ -792,4 +753,38 @@ int TQuickTagHelper::EntryCount(const TTaggedFile &file, int category)
     if (category == qdcWaveTags)
         return file.TagWave().TagCount();
     return -1;
+}
+
+bool TQuickTagHelper::EditReaches(const TTaggedFile &file, int category)
+{
+    switch (category) {
+    case qdcID3v1:
+        return file.TagID3v1().TagExists() || file.HasMP3Extension();
+    case qdcID3v2Strings:
+    case qdcID3v2URLs:
+    case qdcID3v2UserStrings:
+    case qdcID3v2UserURLs:
+        return file.TagID3v2().TagExists() || file.HasMP3Extension();
+    case qdcVorbisComments:
+        return file.TagVorbis().TagExists();
+    case qdcWaveTags:
+        return file.TagWave().TagExists();
+    default:
+        return false;
+    }
+}
+
+TQuickTagHelper::TSelectionScope::TSelectionScope(TTaggedFileList &list, const QList<TTaggedFile *> &files)
+    : m_list(list)
+{
+    QSet<int> selected;
+    for (const int index : list.IndexesOf(files))
+        selected.insert(index);
+    m_saved = std::exchange(list.OnTaggedFileSelect,
+        [selected = std::move(selected)](int index, bool &isSelected) { isSelected = selected.contains(index); });
+}
+
+TQuickTagHelper::TSelectionScope::~TSelectionScope()
+{
+    m_list.OnTaggedFileSelect = std::move(m_saved);
 }

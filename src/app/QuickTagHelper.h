@@ -4,6 +4,8 @@
 #include <QModelIndex>
 #include <QString>
 
+#include <functional>
+
 class TID3v2Picture;
 class TQuickTagModel;
 class TTaggedFile;
@@ -56,6 +58,25 @@ public:
 
     enum class TRowShade { Default, Group, Changed, Gap };
     static TRowShade RowShade(const TQuickTagRecord &record, bool group);
+
+    // Whether an edit of `category` may touch `file`: a tag it has, or an ID3 tag an MP3 file may
+    // gain (ID3v1 and ID3v2 edits), Vorbis comments of a file that has them, INFO entries of WAV files.
+    static bool EditReaches(const TTaggedFile &file, int category);
+
+    // The file list's field functions work on its selected files: while a scope lives those are
+    // `files`.
+    class TSelectionScope
+    {
+    public:
+        TSelectionScope(TTaggedFileList &list, const QList<TTaggedFile *> &files);
+        ~TSelectionScope();
+        TSelectionScope(const TSelectionScope &) = delete;
+        TSelectionScope &operator=(const TSelectionScope &) = delete;
+
+    private:
+        TTaggedFileList &m_list;
+        std::function<void(int, bool &)> m_saved;
+    };
 
     // The picture an ID3v2 image or picture row stands for; null when its index is outside the list.
     static const TID3v2Picture *Picture(const TQuickTagRecord &record);
