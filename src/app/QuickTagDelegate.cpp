@@ -22,23 +22,51 @@
 #include <QDebug>
 #include <QEvent>
 #include <QFutureWatcher>
+#include <QHeaderView>
 #include <QImageReader>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <QTreeView>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <exception>
 
 namespace {
+
+// The picker's calendar in the colours of the desktop's window and buttons, with black text: the
+// month on the window colour, the title bar on the buttons' shadow, the days of the months
+// around it in the buttons' face colour.
+void colourCalendar(QCalendarWidget &calendar)
+{
+    QPalette palette = calendar.palette();
+    const QColor window = palette.color(QPalette::Window);
+    const QColor face = palette.color(QPalette::Button);
+    palette.setColor(QPalette::Base, window);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            palette.setColor(group, role, Qt::black);
+    // The calendar draws the trailing days with the disabled text colour.
+    palette.setColor(QPalette::Disabled, QPalette::Text, face);
+    calendar.setPalette(palette);
+    if (auto *title = calendar.findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"))) {
+        QPalette bar = title->palette();
+        bar.setColor(QPalette::Window, palette.color(QPalette::Dark));
+        bar.setColor(QPalette::WindowText, Qt::black);
+        bar.setColor(QPalette::ButtonText, Qt::black);
+        title->setPalette(bar);
+        title->setAutoFillBackground(true);
+    }
+}
 
 // "image/jpg" is the usual misspelling, which every reader takes for JPEG: it is no wrong type.
 bool sameMimeType(const QString &stored, const QString &truth)
@@ -197,6 +225,8 @@ TQuickTagDelegate::TQuickTagDelegate(TQuickTagModel &model, QAbstractItemView &v
             viewport->update();
     });
     view.viewport()->installEventFilter(this);
+    if (auto *tree = qobject_cast<QTreeView *>(&view))
+        connect(tree->header(), &QHeaderView::sectionResized, this, [this] { widthChanged(); });
 }
 
 bool TQuickTagDelegate::isImageRow(const QModelIndex &index) const
@@ -233,8 +263,30 @@ void TQuickTagDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     }
 }
 
+bool TQuickTagDelegate::isWrappedComment(const QModelIndex &index) const
+{
+    const TQuickTagRecord *record = m_model.Record(index);
+    return index.column() == TQuickTagModel::DataColumn && record && record->file
+        && record->category == qdcID3v2Comments;
+}
+
+void TQuickTagDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (isWrappedComment(index))
+        option->features |= QStyleOptionViewItem::WrapText;
+}
+
 QSize TQuickTagDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    if (isWrappedComment(index)) {
+        // The style wraps the text in the width the option's rectangle gives.
+        QStyleOptionViewItem wrapped = option;
+        auto *tree = qobject_cast<const QTreeView *>(&m_view);
+        const int width = tree ? tree->columnWidth(index.column()) : m_view.viewport()->width();
+        wrapped.rect = QRect(0, 0, std::max(1, width), 1);
+        return QStyledItemDelegate::sizeHint(wrapped, index);
+    }
     if (!isImageRow(index))
         return QStyledItemDelegate::sizeHint(option, index);
     // Square: as high as the view is wide.
@@ -261,12 +313,19 @@ bool TQuickTagDelegate::eventFilter(QObject *watched, QEvent *event)
     // The viewport is no editor: none of its events go to the editor handling of the base.
     if (event->type() == QEvent::Resize && m_view.viewport()->width() != m_lastWidth) {
         m_lastWidth = m_view.viewport()->width();
-        // The image rows take the new width as their height.
-        if (const QModelIndex images = m_model.GroupRow(qdcID3v2Images);
-            images.isValid() && m_model.rowCount(images) > 0)
-            emit sizeHintChanged(QModelIndex());
+        widthChanged();
     }
     return false;
+}
+
+void TQuickTagDelegate::widthChanged()
+{
+    // Image rows take the width as their height; comments wrap in it.
+    for (const int category : {qdcID3v2Images, qdcID3v2Comments})
+        if (const QModelIndex group = m_model.GroupRow(category); group.isValid() && m_model.rowCount(group) > 0) {
+            emit sizeHintChanged(QModelIndex());
+            return;
+        }
 }
 
 // --- In-place editors ------------------------------------------------------------------------------
@@ -356,6 +415,7 @@ QWidget *TQuickTagDelegate::makeEditor(QWidget *parent, const QuickTagEditors::T
         auto *picker = new QDateEdit(parent);
         picker->setCalendarPopup(true);
         picker->setDateRange(EarliestDate, LatestDate);
+        colourCalendar(*picker->calendarWidget());
         return picker;
     }
     case TEditorKind::None:

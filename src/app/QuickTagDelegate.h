@@ -122,6 +122,7 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
@@ -136,6 +137,10 @@ protected:
 
 private:
     bool isImageRow(const QModelIndex &index) const;
+    // A comment's text, wrapped in the Data column: its row is as high as the text needs.
+    bool isWrappedComment(const QModelIndex &index) const;
+    // The rows whose height follows the view's width were measured for another one.
+    void widthChanged();
     // Starts editing the Data column of `index`'s row when it has an editor; true when it did.
     bool startEdit(const QModelIndex &index);
     void currentRowChanged(const QModelIndex &current);

@@ -433,6 +433,14 @@ TEST_F(QuickTagEditorsTest, TheDatePickerOpensOnTheStoredDateAndWritesThreeFrame
     QTest::keyClick(picker, Qt::Key_Down, Qt::AltModifier);
     QCalendarWidget *calendar = picker->calendarWidget();
     ASSERT_TRUE(waitFor([&] { return calendar->isVisible(); }, 2000));
+    // Black text, the title bar on the buttons' shadow, the other months' days in the buttons' face.
+    const QPalette colours = calendar->palette();
+    EXPECT_EQ(colours.color(QPalette::Active, QPalette::Text), QColor(Qt::black));
+    EXPECT_EQ(colours.color(QPalette::Disabled, QPalette::Text), colours.color(QPalette::Button));
+    auto *title = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->autoFillBackground());
+    EXPECT_EQ(title->palette().color(QPalette::Window), colours.color(QPalette::Dark));
     calendar->setSelectedDate(QDate(2007, 5, 25));
     auto *grid = calendar->findChild<QAbstractItemView *>();
     ASSERT_NE(grid, nullptr);

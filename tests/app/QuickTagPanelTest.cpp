@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QColor>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QSemaphore>
@@ -475,7 +476,7 @@ TEST_F(QuickTagWindowTest, ThePanelFollowsTheFileViewsSelection)
     const QString folder = m_music.path();
     TestSupport::writeFile(folder + QStringLiteral("/a.mp3"),
         id3v23Tag({{"TIT2", "Alpha"}, {"TPE1", "Band"}, {"COMM", languageText("Note", "one\ntwo\nthree")},
-            {"APIC", apic(3, "Cover", png(Qt::red))}})
+            {"COMM", languageText("Long", QByteArray("word ").repeated(60))}, {"APIC", apic(3, "Cover", png(Qt::red))}})
             + mpegFrames());
     TestSupport::writeFile(folder + QStringLiteral("/b.mp3"), id3v23Tag({{"TIT2", "Beta"}}) + mpegFrames());
     TformMain window(options(folder));
@@ -502,9 +503,19 @@ TEST_F(QuickTagWindowTest, ThePanelFollowsTheFileViewsSelection)
             .contains(std::pair(QStringLiteral("Title/Songname/Content description"), first->TagID3v2().GetTitle())));
     // A comment row is as high as its lines.
     const QModelIndex title = model.index(0, 0, model.GroupRow(qdcID3v2Strings));
-    const QModelIndex comment = model.index(0, 0, model.GroupRow(qdcID3v2Comments));
+    const QModelIndex comments = model.GroupRow(qdcID3v2Comments);
+    ASSERT_EQ(model.rowCount(comments), 2);
+    const int noteRow = model.index(0, 0, comments).data().toString().startsWith(u"Note") ? 0 : 1;
+    const QModelIndex comment = model.index(noteRow, 0, comments);
     EXPECT_GE(quick->visualRect(comment).height(), 3 * quick->fontMetrics().lineSpacing());
     EXPECT_LT(quick->visualRect(title).height(), 2 * quick->fontMetrics().lineSpacing());
+    // A long comment of one line wraps in the Data column, and is lower once the column is wider.
+    const QModelIndex longComment = model.index(1 - noteRow, 0, comments);
+    const int wrappedHeight = quick->visualRect(longComment).height();
+    EXPECT_GE(wrappedHeight, 3 * quick->fontMetrics().lineSpacing());
+    quick->header()->resizeSection(TQuickTagModel::FieldColumn, 10);
+    EXPECT_TRUE(waitFor([&] { return quick->visualRect(longComment).height() < wrappedHeight; }, 2000));
+    quick->header()->resizeSection(TQuickTagModel::FieldColumn, 100);
     // Every row expanded; the image row spans the view and is a square as wide as the view.
     const QModelIndex picture = model.index(0, 0, model.GroupRow(qdcID3v2Images));
     ASSERT_TRUE(picture.isValid());
