@@ -170,7 +170,8 @@ bool TformEditID3v1::EditMultiple(TID3v1EditValues &values)
     lineOf(qdfComment)->setText(values.comment);
     lineOf(qdfYear)->setText(QString::number(values.year));
     m_track->setText(QString::number(values.trackNo));
-    m_combos[qdfGenre]->setCurrentIndex(values.genre < m_combos[qdfGenre]->count() ? values.genre : 12);
+    // No genre (255) selects no entry, as for a single tag, and stays no genre.
+    m_combos[qdfGenre]->setCurrentIndex(values.genre < m_combos[qdfGenre]->count() ? values.genre : -1);
     for (int field = 0; field < QuickDataFieldCount; ++field)
         m_apply[field]->setChecked(values.apply[field]);
     lineOf(qdfTitle)->setFocus();
@@ -182,7 +183,8 @@ bool TformEditID3v1::EditMultiple(TID3v1EditValues &values)
     values.comment = lineOf(qdfComment)->text();
     values.year = NumberOf(lineOf(qdfYear)->text());
     values.trackNo = NumberOf(m_track->text());
-    values.genre = quint8(std::max(0, m_combos[qdfGenre]->currentIndex()));
+    const int genre = m_combos[qdfGenre]->currentIndex();
+    values.genre = genre < 0 ? TTagID3v1::NoGenre : quint8(genre);
     for (int field = 0; field < QuickDataFieldCount; ++field)
         values.apply[field] = m_apply[field]->isChecked();
     return true;
