@@ -3,6 +3,7 @@
 #include "TaggedFile.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageHooks.h"
+#include "platform/ThreadPriority.h"
 #include "support/FileFinder.h"
 #include "support/InOrderWorkers.h"
 #include "support/SymbolicLink.h"
@@ -23,7 +24,6 @@ bool hasExtension(const QString &name, const char *extension)
 {
     return name.endsWith(QLatin1StringView(extension), Qt::CaseInsensitive);
 }
-
 
 // A file a search found, and whether the name it was found under is a symbolic link.
 struct FoundFile
@@ -301,6 +301,8 @@ TTaggedFileLoad::TTaggedFileLoad(Work work, TLoadReceiver &receiver, QObject *co
     : m_delivery(std::make_shared<TLoadDelivery>(receiver, context, std::move(finished)))
 {
     m_thread = std::jthread([work = std::move(work), delivery = m_delivery](std::stop_token stop) {
+        // The reading gives way to the window's thread, which shows the files as they come.
+        LowerCurrentThreadPriority();
         PostingReceiver posting(delivery);
         // The failure is the owner's to show: this thread has no one to tell.
         try {

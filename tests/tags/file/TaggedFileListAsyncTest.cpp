@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace AudioFixtures;
@@ -621,6 +623,30 @@ TEST_F(TaggedFileListAsyncTest, AFailureOnTheLoadingThreadReachesTheOwner)
         EXPECT_EQ(receiver.calls, QStringList({"problems x: gone", "done 0"}));
         EXPECT_EQ(ends, QStringList({QStringLiteral("%1 %2").arg(int(TLoadEnd::Failed)).arg(message)}));
     }
+}
+
+// The reading gives way to the window's thread: it and the threads it starts run at a lower
+// priority than the thread that started it.
+TEST_F(TaggedFileListAsyncTest, TheLoadingThreadAndItsWorkersGiveWayToTheWindowsThread)
+{
+    const int callers = getpriority(PRIO_PROCESS, id_t(gettid()));
+    int loading = callers;
+    int worker = callers;
+    RecordingReceiver receiver;
+    QObject context;
+    QEventLoop loop;
+    TTaggedFileLoad load(
+        [&](TLoadReceiver &, std::stop_token) -> bool {
+            loading = getpriority(PRIO_PROCESS, id_t(gettid()));
+            std::thread([&] { worker = getpriority(PRIO_PROCESS, id_t(gettid())); }).join();
+            return true;
+        },
+        receiver, &context, [&](TLoadEnd, const QString &) { loop.quit(); });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_GT(loading, callers);
+    EXPECT_EQ(worker, loading);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(gettid())), callers) << "the caller's own priority stays";
 }
 
 } // namespace
