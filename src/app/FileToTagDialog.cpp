@@ -53,10 +53,12 @@ TformFileToTag::TformFileToTag(QWidget *parent)
 
     auto *form = new QFormLayout;
     m_format = MakeFormatCombo(this, BuiltInFormats);
-    form->addRow(named(new QLabel(QStringLiteral("&Format:"), this), "labelFormat"), m_format);
-    form->addRow(QString(), named(new QLabel(QString::fromLatin1(Legend), this), "labelLegend"));
+    auto *formatLabel = named(new QLabel(QStringLiteral("&Format:"), this), "labelFormat");
+    formatLabel->setBuddy(m_format);
+    form->addRow(formatLabel, m_format);
+    form->addRow(QString(), MakePlainLabel(this, "labelLegend", QString::fromLatin1(Legend)));
     layout->addLayout(form);
-    m_sourceType = named(new QLabel(this), "labelSourceType");
+    m_sourceType = MakePlainLabel(this, "labelSourceType");
     layout->addWidget(m_sourceType);
 
     auto *tags = named(new QGroupBox(QStringLiteral("Write to"), this), "gbTags");
@@ -71,11 +73,12 @@ TformFileToTag::TformFileToTag(QWidget *parent)
     tagsLayout->addStretch(1);
     layout->addWidget(tags);
 
-    m_scope = named(new QLabel(this), "labelScope");
+    m_scope = MakePlainLabel(this, "labelScope");
     layout->addWidget(m_scope);
     m_preview = new TPreviewModel(this);
-    layout->addWidget(MakePreviewView(this, m_preview), 1);
-    m_summary = named(new QLabel(this), "labelPreviewSummary");
+    m_view = MakePreviewView(this, m_preview);
+    layout->addWidget(m_view, 1);
+    m_summary = MakePlainLabel(this, "labelPreviewSummary");
     m_summary->setWordWrap(true);
     layout->addWidget(m_summary);
 
@@ -87,6 +90,7 @@ TformFileToTag::TformFileToTag(QWidget *parent)
     layout->addWidget(m_buttons);
 
     m_previewTimer = new QTimer(this);
+    m_previewTimer->setObjectName(QStringLiteral("timerPreview"));
     m_previewTimer->setSingleShot(true);
     m_previewTimer->setInterval(PreviewDelayMilliseconds);
     connect(m_previewTimer, &QTimer::timeout, this, &TformFileToTag::UpdatePreview);
@@ -214,5 +218,16 @@ void TformFileToTag::UpdatePreview()
     m_preview->SetRows(headers, std::move(rows));
     m_summary->setText(
         QStringLiteral("%1 changed, %2 unchanged, %3 skipped.").arg(changing).arg(unchanged).arg(skipped));
-    FitPreviewColumns(*findChild<QTreeView *>(QStringLiteral("lvPreview")), int(headers.size()) - 1);
+    fitColumns();
+}
+
+void TformFileToTag::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    fitColumns();
+}
+
+void TformFileToTag::fitColumns()
+{
+    FitPreviewColumns(*m_view, m_preview->columnCount() - 1);
 }

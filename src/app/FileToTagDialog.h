@@ -9,6 +9,7 @@ class QComboBox;
 class QDialogButtonBox;
 class QLabel;
 class QTimer;
+class QTreeView;
 
 // Filename -> Tag: the pattern the names are read by and the tags that are filled; a preview
 // shows the values each file's tags would get as the pattern is typed.
@@ -37,8 +38,13 @@ public:
     void UpdatePreview();
     const PatternDialogs::TPreviewModel &Preview() const { return *m_preview; }
 
+protected:
+    // The preview's columns fit the width the dialog is shown at.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void formatChanged();
+    void fitColumns();
 
     QComboBox *m_format = nullptr;
     QCheckBox *m_id3v1 = nullptr;
@@ -49,6 +55,7 @@ private:
     QLabel *m_summary = nullptr;
     QDialogButtonBox *m_buttons = nullptr;
     PatternDialogs::TPreviewModel *m_preview = nullptr;
+    QTreeView *m_view = nullptr;
     QTimer *m_previewTimer = nullptr;
     PatternDialogs::TFileScope m_fileScope;
 };

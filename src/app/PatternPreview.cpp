@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFont>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPalette>
 #include <QTreeView>
 
@@ -19,6 +20,14 @@ QString ScopeText(const TFileScope &scope)
                           : QStringLiteral("Acting on the %1 selected files.").arg(count);
     return count == 1 ? QStringLiteral("Acting on the 1 file of the list (none is selected).")
                       : QStringLiteral("Acting on all %1 files of the list (none is selected).").arg(count);
+}
+
+QLabel *MakePlainLabel(QWidget *parent, const char *name, const QString &text)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    return label;
 }
 
 QComboBox *MakeFormatCombo(QWidget *parent, const QStringList &items)
@@ -60,8 +69,11 @@ QVariant TPreviewModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return index.column() < row.cells.size() ? row.cells.at(index.column()) : QString();
-    case Qt::ToolTipRole:
-        return row.note;
+    case Qt::ToolTipRole: {
+        // The whole text of a cell the column cuts, and what happens to the file.
+        const QString cell = index.column() < row.cells.size() ? row.cells.at(index.column()) : QString();
+        return cell == row.note || row.note.isEmpty() ? cell : cell + u'\n' + row.note;
+    }
     case Qt::ForegroundRole:
         if (row.kind == TRowKind::Unchanged || row.kind == TRowKind::Skipped)
             return QBrush(QPalette().color(QPalette::Disabled, QPalette::Text));
@@ -104,7 +116,9 @@ QTreeView *MakePreviewView(QWidget *parent, TPreviewModel *model)
 
 void FitPreviewColumns(QTreeView &view, int columns)
 {
-    const int widest = std::max(120, view.viewport()->width() / 2);
+    // The last column, the note, keeps room to be read.
+    constexpr int NoteWidth = 160;
+    const int widest = std::max(100, (view.viewport()->width() - NoteWidth) / std::max(1, columns));
     for (int column = 0; column < columns; ++column) {
         view.resizeColumnToContents(column);
         if (view.columnWidth(column) > widest)

@@ -31,6 +31,9 @@ struct TFileScope
 // "Acting on the 3 selected files." and the like.
 QString ScopeText(const TFileScope &scope);
 
+// A label that shows its text as it is: patterns and file names hold "<" and ">".
+QLabel *MakePlainLabel(QWidget *parent, const char *name, const QString &text = QString());
+
 // An editable combo box of patterns whose items the user's own patterns are added to.
 QComboBox *MakeFormatCombo(QWidget *parent, const QStringList &items);
 
@@ -45,7 +48,7 @@ public:
     {
         QStringList cells;
         TRowKind kind = TRowKind::Changes;
-        QString note; // shown as the row's tool tip too
+        QString note; // in the tool tips of the row's cells too
     };
 
     using QAbstractTableModel::QAbstractTableModel;
@@ -65,7 +68,7 @@ private:
 
 // A view for the preview model, as both dialogs show it.
 QTreeView *MakePreviewView(QWidget *parent, TPreviewModel *model);
-// Sizes the first `columns` columns to their texts, none wider than about half the view.
+// Sizes the first `columns` columns to their texts, leaving room for the last one.
 void FitPreviewColumns(QTreeView &view, int columns);
 
 } // namespace PatternDialogs

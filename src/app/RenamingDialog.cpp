@@ -67,8 +67,10 @@ TformRenaming::TformRenaming(QWidget *parent)
 
     auto *form = new QFormLayout;
     m_format = MakeFormatCombo(this, BuiltInFormats);
-    form->addRow(named(new QLabel(QStringLiteral("&Format:"), this), "labelFormat"), m_format);
-    form->addRow(QString(), named(new QLabel(QString::fromLatin1(Legend), this), "labelLegend"));
+    auto *formatLabel = named(new QLabel(QStringLiteral("&Format:"), this), "labelFormat");
+    formatLabel->setBuddy(m_format);
+    form->addRow(formatLabel, m_format);
+    form->addRow(QString(), MakePlainLabel(this, "labelLegend", QString::fromLatin1(Legend)));
     layout->addLayout(form);
 
     auto *tags = named(new QGroupBox(QStringLiteral("Tag"), this), "gbTag");
@@ -82,7 +84,7 @@ TformRenaming::TformRenaming(QWidget *parent)
     tagsLayout->addStretch(1);
     layout->addWidget(tags);
 
-    m_targetLocation = named(new QLabel(this), "labelTargetLocation");
+    m_targetLocation = MakePlainLabel(this, "labelTargetLocation");
     layout->addWidget(m_targetLocation);
     auto *target = new QFormLayout;
     m_targetBase = named(new QLineEdit(this), "editTargetBase");
@@ -91,12 +93,12 @@ TformRenaming::TformRenaming(QWidget *parent)
     target->addRow(targetLabel, m_targetBase);
     layout->addLayout(target);
 
-    m_scope = named(new QLabel(this), "labelScope");
+    m_scope = MakePlainLabel(this, "labelScope");
     layout->addWidget(m_scope);
     m_preview = new TPreviewModel(this);
-    QTreeView *view = MakePreviewView(this, m_preview);
-    layout->addWidget(view, 1);
-    m_summary = named(new QLabel(this), "labelPreviewSummary");
+    m_view = MakePreviewView(this, m_preview);
+    layout->addWidget(m_view, 1);
+    m_summary = MakePlainLabel(this, "labelPreviewSummary");
     m_summary->setWordWrap(true);
     layout->addWidget(m_summary);
 
@@ -108,6 +110,7 @@ TformRenaming::TformRenaming(QWidget *parent)
     layout->addWidget(m_buttons);
 
     m_previewTimer = new QTimer(this);
+    m_previewTimer->setObjectName(QStringLiteral("timerPreview"));
     m_previewTimer->setSingleShot(true);
     m_previewTimer->setInterval(PreviewDelayMilliseconds);
     connect(m_previewTimer, &QTimer::timeout, this, &TformRenaming::UpdatePreview);
@@ -253,5 +256,16 @@ void TformRenaming::UpdatePreview()
     if (!targetProblem.isEmpty())
         summary = targetProblem;
     m_summary->setText(summary);
-    FitPreviewColumns(*findChild<QTreeView *>(QStringLiteral("lvPreview")), 2);
+    fitColumns();
+}
+
+void TformRenaming::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    fitColumns();
+}
+
+void TformRenaming::fitColumns()
+{
+    FitPreviewColumns(*m_view, m_preview->columnCount() - 1);
 }

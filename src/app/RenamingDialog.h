@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QTimer;
+class QTreeView;
 
 // Tag -> Filename: the pattern, the tag it is built from and, for a pattern with folders, the
 // folder the files move below; a preview shows each file's new name as the pattern is typed.
@@ -39,8 +40,13 @@ public:
     void UpdatePreview();
     const PatternDialogs::TPreviewModel &Preview() const { return *m_preview; }
 
+protected:
+    // The preview's columns fit the width the dialog is shown at.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void formatChanged();
+    void fitColumns();
     quint8 tagVersion() const;
 
     QComboBox *m_format = nullptr;
@@ -53,6 +59,7 @@ private:
     QLabel *m_summary = nullptr;
     QDialogButtonBox *m_buttons = nullptr;
     PatternDialogs::TPreviewModel *m_preview = nullptr;
+    QTreeView *m_view = nullptr;
     QTimer *m_previewTimer = nullptr;
     PatternDialogs::TFileScope m_fileScope;
 };

@@ -77,7 +77,8 @@ void typePattern(QDialog &dialog, const QString &pattern)
 QStringList previewRows(QDialog &dialog)
 {
     auto *view = child<QTreeView>(dialog, "lvPreview");
-    QTest::qWait(200);
+    auto *pause = child<QTimer>(dialog, "timerPreview");
+    EXPECT_TRUE(waitFor([pause] { return !pause->isActive(); }));
     QStringList rows;
     const QAbstractItemModel *model = view->model();
     for (int row = 0; row < model->rowCount(); ++row) {
@@ -180,6 +181,8 @@ TEST_F(PatternDialogsTest, TagToFilenameNumbersClashesSkipsFilesWithoutTheTagAnd
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Orlenta - Renaming"));
         EXPECT_EQ(
             labelText(dialog, "labelScope"), QStringLiteral("Acting on all 4 files of the list (none is selected)."));
+        // Shown as it stands, not read as markup with "<B>" for bold.
+        EXPECT_EQ(child<QLabel>(dialog, "labelLegend")->textFormat(), Qt::PlainText);
         EXPECT_EQ(labelText(dialog, "labelLegend"),
             QStringLiteral("<A> Artist <T> Title <B> Album <G> Genre <K> Track <Y> Year"));
         EXPECT_TRUE(child<QRadioButton>(dialog, "rbID3v2")->isChecked());
