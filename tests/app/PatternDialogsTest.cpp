@@ -26,7 +26,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -44,27 +43,6 @@ inline void PrintTo(const QString &text, std::ostream *stream)
 }
 
 namespace {
-
-// Runs `use` on the dialog of type T once it is the modal window; the dialog's own event loop
-// runs meanwhile, so this comes from a timer.
-template <typename T>
-void whenShown(std::function<void(T &)> use)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, use] {
-        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        use(*dialog);
-        // A failed check must not leave the dialog waiting.
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    timer->start();
-}
 
 void typePattern(QDialog &dialog, const QString &pattern)
 {
@@ -98,19 +76,11 @@ QString labelText(QDialog &dialog, const char *name)
 // The tags mutagen reads from `path` (its "easy" names: artist, album, title, tracknumber).
 QJsonObject mutagenTags(const QString &path)
 {
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral("-c"),
-            QStringLiteral("import json, sys, mutagen\n"
-                           "f = mutagen.File(sys.argv[1], easy=True)\n"
-                           "print(json.dumps({k: v[0] for k, v in (f.tags or {}).items()}))\n"),
-            path});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0) {
-        ADD_FAILURE() << "mutagen could not read " << path.toStdString() << ": "
-                      << python.readAllStandardError().toStdString();
-        return {};
-    }
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    return mutagenReads(QStringLiteral("import json, sys, mutagen\n"
+                                       "f = mutagen.File(sys.argv[1], easy=True)\n"
+                                       "print(json.dumps({k: v[0] for k, v in (f.tags or {}).items()}))\n"),
+        path)
+        .object();
 }
 
 } // namespace
@@ -176,7 +146,7 @@ TEST_F(PatternDialogsTest, TagToFilenameNumbersClashesSkipsFilesWithoutTheTagAnd
     auto window = openWindow();
 
     bool shown = false;
-    whenShown<TformRenaming>([&](TformRenaming &dialog) {
+    answerNextDialog<TformRenaming>([&](TformRenaming &dialog) {
         shown = true;
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Orlenta - Renaming"));
         EXPECT_EQ(
@@ -226,7 +196,7 @@ TEST_F(PatternDialogsTest, TagToFilenameMovesTheSelectedFilesBelowAnAbsoluteFold
     const QString sorted = m_music.filePath(QStringLiteral("sorted"));
 
     bool shown = false;
-    whenShown<TformRenaming>([&](TformRenaming &dialog) {
+    answerNextDialog<TformRenaming>([&](TformRenaming &dialog) {
         shown = true;
         EXPECT_EQ(labelText(dialog, "labelScope"), QStringLiteral("Acting on the 2 selected files."));
         auto *target = child<QLineEdit>(dialog, "editTargetBase");
@@ -256,13 +226,13 @@ TEST_F(PatternDialogsTest, CancelChangesNothing)
 {
     make(QStringLiteral("a.mp3"), id3v23Tag({{"TIT2", "Song"}}) + mpegFrames());
     auto window = openWindow();
-    whenShown<TformRenaming>([](TformRenaming &dialog) {
+    answerNextDialog<TformRenaming>([](TformRenaming &dialog) {
         typePattern(dialog, QStringLiteral("<T> x"));
         EXPECT_EQ(previewRows(dialog), QStringList {"a.mp3 | Song x.mp3 | "});
         child<QPushButton>(dialog, "btnCancel")->click();
     });
     window->Actions()["aFileOpTagToFilename"]->trigger();
-    whenShown<TformFileToTag>([](TformFileToTag &dialog) {
+    answerNextDialog<TformFileToTag>([](TformFileToTag &dialog) {
         typePattern(dialog, QStringLiteral("<A>"));
         child<QPushButton>(dialog, "btnCancel")->click();
     });
@@ -280,7 +250,7 @@ TEST_F(PatternDialogsTest, FilenameToTagFillsTheChosenTagsOfEachFileType)
     auto window = openWindow();
 
     bool shown = false;
-    whenShown<TformFileToTag>([&](TformFileToTag &dialog) {
+    answerNextDialog<TformFileToTag>([&](TformFileToTag &dialog) {
         shown = true;
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Copy filename to tag(s)"));
         for (const char *box : {"cbID3v1", "cbID3v2", "cbVorbis"})
@@ -328,7 +298,7 @@ TEST_F(PatternDialogsTest, FilenameToTagWithFoldersReadsThePathOfTheSelectedFile
     select(*window, {0});
 
     bool shown = false;
-    whenShown<TformFileToTag>([&](TformFileToTag &dialog) {
+    answerNextDialog<TformFileToTag>([&](TformFileToTag &dialog) {
         shown = true;
         EXPECT_EQ(labelText(dialog, "labelScope"), QStringLiteral("Acting on the 1 selected file."));
         QTest::mouseClick(child<QCheckBox>(dialog, "cbID3v1"), Qt::LeftButton);
