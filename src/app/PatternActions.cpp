@@ -3,6 +3,7 @@
 #include "FileToTagDialog.h"
 #include "FileView.h"
 #include "MainWindow.h"
+#include "QuickTagDelegate.h"
 #include "RenamingDialog.h"
 
 #include "tags/PatternOperations.h"
@@ -11,6 +12,13 @@
 #include <QAction>
 
 namespace {
+
+// A value being typed in the tag panel counts: the preview and the operation read the tags.
+void commitTagPanelEdit(TformMain &window)
+{
+    if (auto *delegate = window.findChild<TQuickTagDelegate *>())
+        delegate->CommitOpenEditor();
+}
 
 PatternDialogs::TFileScope fileScope(TformMain &window)
 {
@@ -60,6 +68,7 @@ QStringList TPatternActions::FileToTagHistory() const
 
 bool TPatternActions::TagToFilename()
 {
+    commitTagPanelEdit(m_window);
     if (m_window.Busy())
         return false;
     const PatternDialogs::TFileScope scope = fileScope(m_window);
@@ -83,6 +92,7 @@ bool TPatternActions::TagToFilename()
 
 bool TPatternActions::FilenameToTag()
 {
+    commitTagPanelEdit(m_window);
     if (m_window.Busy())
         return false;
     const PatternDialogs::TFileScope scope = fileScope(m_window);

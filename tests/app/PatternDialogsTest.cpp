@@ -5,6 +5,7 @@
 #include "app/FileView.h"
 #include "app/MainWindow.h"
 #include "app/PatternActions.h"
+#include "app/QuickTagModel.h"
 #include "app/RenamingDialog.h"
 #include "app/WindowSettings.h"
 
@@ -317,4 +318,35 @@ TEST_F(PatternDialogsTest, FilenameToTagWithFoldersReadsThePathOfTheSelectedFile
     EXPECT_EQ(song.value("album").toString(), QStringLiteral("Record"));
     EXPECT_EQ(song.value("tracknumber").toString(), QStringLiteral("3"));
     EXPECT_FALSE(mutagenTags(m_music.filePath(QStringLiteral("Band/Record/04. Other.mp3"))).contains("artist"));
+}
+
+// A title still being typed in the tag panel is the title the preview and the rename use.
+TEST_F(PatternDialogsTest, ATitleStillBeingTypedInTheTagPanelCounts)
+{
+    make(QStringLiteral("a.mp3"), id3v23Tag({{"TIT2", "Old"}}) + mpegFrames());
+    auto window = openWindow();
+    select(*window, {0});
+    const TQuickTagModel &model = window->QuickTagModel();
+    ASSERT_TRUE(waitFor([&] { return model.rowCount(model.GroupRow(qdcID3v2Strings)) > 0; }));
+    auto *quick = child<QTreeView>(*window, "vstQuick");
+    const QModelIndex title = model.index(0, TQuickTagModel::DataColumn, model.GroupRow(qdcID3v2Strings));
+    ASSERT_EQ(title.data().toString(), QStringLiteral("Old"));
+    quick->setFocus();
+    quick->setCurrentIndex(title.siblingAtColumn(0));
+    ASSERT_TRUE(waitFor([&] { return quick->indexWidget(title) != nullptr; }, 2000));
+    auto *edit = qobject_cast<QLineEdit *>(quick->indexWidget(title));
+    ASSERT_TRUE(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("New"));
+
+    bool shown = false;
+    answerNextDialog<TformRenaming>([&](TformRenaming &dialog) {
+        shown = true;
+        EXPECT_EQ(previewRows(dialog), QStringList {"a.mp3 | New.mp3 | "});
+        child<QPushButton>(dialog, "btnOK")->click();
+    });
+    window->Actions()["aFileOpTagToFilename"]->trigger();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(window->SaveChanges());
+    EXPECT_EQ(filesOnDisk(), QStringList {"New.mp3"});
 }
