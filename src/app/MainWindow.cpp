@@ -9,6 +9,7 @@
 #include "FolderTidying.h"
 #include "ID3v1Dialog.h"
 #include "Icons.h"
+#include "PatternActions.h"
 #include "PlayerPanel.h"
 #include "ProposalQuestion.h"
 #include "QuickTagDelegate.h"
@@ -146,6 +147,7 @@ TformMain::TformMain(const TOptions &options, QWidget *parent)
     m_files->SetFileList(FileList());
 
     connectActions();
+    m_patternActions = new TPatternActions(*this);
     connectFileList();
     connectDatabasePages();
     updateTitleAndCounts();
@@ -206,6 +208,7 @@ void TformMain::applySettings()
     m_session->LoadCorrectionSwitches();
     m_autoOptions->CopyFromFileList(FileList());
     m_settings = TWindowSettings::Load();
+    m_patternActions->SetHistories(m_settings.mruTagToFile, m_settings.mruFileToTag);
     m_actions["aLoadRecursive"]->setChecked(m_settings.parseRecursive);
     if (!m_settings.geometry.isEmpty())
         restoreGeometry(m_settings.geometry);
@@ -234,6 +237,8 @@ void TformMain::storeSettings()
         m_settings.panelTags = right.last();
     m_settings.geometry = saveGeometry();
     m_settings.fileColumns = m_files->header()->saveState();
+    m_settings.mruTagToFile = m_patternActions->TagToFileHistory();
+    m_settings.mruFileToTag = m_patternActions->FileToTagHistory();
     m_settings.Save();
     m_autoOptions->CopyToFileList(FileList());
     m_session->SaveCorrectionSwitches();

@@ -32,6 +32,7 @@ class TAutoOptionsPage;
 class TFileView;
 class TformEditID3v1;
 class TDatabasePage;
+class TPatternActions;
 class TPlayerPanel;
 class TQuickTagDelegate;
 class TQuickTagModel;
@@ -179,6 +180,7 @@ private:
     TDatabasePage *m_urlPage = nullptr;
     TDatabasePage *m_genrePage = nullptr;
     TformEditID3v1 *m_id3v1Dialog = nullptr;
+    TPatternActions *m_patternActions = nullptr;
     QTreeView *m_quick = nullptr;
     TQuickTagModel *m_quickModel = nullptr;
     TQuickTagDelegate *m_quickDelegate = nullptr;

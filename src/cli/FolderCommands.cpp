@@ -230,6 +230,28 @@ int loadStatus(const TTaggedFileList &list)
     return list.LoadProblems().isEmpty() ? 0 : 1;
 }
 
+// The files a rename leaves as they are, and why.
+void printSkippedRenames(const std::vector<PatternOperations::TRenamePlanItem> &plan)
+{
+    using PatternOperations::TRenameOutcome;
+    for (const PatternOperations::TRenamePlanItem &item : plan) {
+        QString why;
+        switch (item.outcome) {
+        case TRenameOutcome::NoTag:
+            why = QStringLiteral("the chosen tag is not in the file");
+            break;
+        case TRenameOutcome::EmptyName:
+            why = QStringLiteral("the pattern gives an empty name or folder");
+            break;
+        case TRenameOutcome::BadTarget:
+        case TRenameOutcome::Renamed:
+        case TRenameOutcome::Unchanged:
+            continue;
+        }
+        out() << "skipped " << item.oldName << ": " << why << '\n';
+    }
+}
+
 int finish(TTaggedFileList &list, const FolderOptions &options, const std::vector<Snapshot> &before)
 {
     printChanges(list, before);
@@ -307,7 +329,12 @@ int runRename(TSession &session, const QStringList &arguments)
         return UsageError;
     TTaggedFileList &list = loadFolder(session, *options);
     const auto before = snapshot(list);
-    PatternOperations::RenameFromTags(list, options->pattern, options->target, options->tag);
+    QList<TTaggedFile *> files;
+    for (int i = 0; i < list.Count(); ++i)
+        files.append(&list.Item(i));
+    const auto plan = PatternOperations::PlanRenames(list, files, options->pattern, options->target, options->tag);
+    printSkippedRenames(plan);
+    PatternOperations::ApplyRenames(plan);
     return finish(list, *options, before);
 }
 

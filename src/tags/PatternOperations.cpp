@@ -1,5 +1,6 @@
 #include "PatternOperations.h"
 
+#include "NumberText.h"
 #include "TaggedFileList.h"
 #include "id3v1/TagID3v1.h"
 #include "id3v2/TagID3v2.h"
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 namespace PatternOperations {
 namespace {
@@ -24,38 +26,86 @@ const TTagBase &chosenTag(const TTaggedFile &file, TagChoice tag)
     return file.TagID3v2();
 }
 
-// Whether a cleaned name or path segment can stand on its own: not empty, not only blanks and
-// dots (".." would climb out of the target folder).
-bool isUsableSegment(const QString &segment)
+bool isBlank(const QString &part)
 {
-    for (const QChar c : segment)
-        if (!c.isSpace() && c != u'.')
-            return true;
+    return part.trimmed().isEmpty();
+}
+
+// "." and ".." would name the folder itself or climb out of it.
+QString withoutDotNames(const QString &part)
+{
+    if (part == u"." || part == u"..")
+        return QString(part.size(), u'_');
+    return part;
+}
+
+qsizetype utf8Size(const QString &text)
+{
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        }
+    }
+    return bytes;
+}
+
+// The longest start of `text` whose UTF-8 form takes at most `maxBytes`, never splitting a
+// character.
+QString trimmedToBytes(const QString &text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        const bool pair
+            = QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode());
+        const qsizetype size = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (bytes + size > maxBytes)
+            return text.left(i);
+        bytes += size;
+        if (pair)
+            ++i;
+    }
+    return text;
+}
+
+QString withSlash(const QString &folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+// Whether setting `values` would change a tag whose values the getters give as stored.
+bool wouldChange(const TTagBase &tag, const QList<std::pair<QString, QString>> &values)
+{
+    for (const auto &[letter, value] : values) {
+        if (letter == u"A" || letter == u"B" || letter == u"T" || letter == u"G") {
+            const QString current = letter == u"A" ? tag.GetArtist()
+                : letter == u"B"                   ? tag.GetAlbum()
+                : letter == u"T"                   ? tag.GetTitle()
+                                                   : tag.GetGenreString();
+            if (current != value)
+                return true;
+        } else if (letter == u"K" || letter == u"Y") {
+            const auto number = ParseDecimal(value);
+            if (number && *number >= 0 && quint32(*number) != (letter == u"K" ? tag.GetTrackNo() : tag.GetYear()))
+                return true;
+        }
+    }
     return false;
 }
 
-// Every folder of a relative path, and the name without its extension, must be usable.
-bool isUsableRelativePath(const QString &relativePath, const QString &extension)
+// ID3v1 cuts texts and stores genres by index: a scratch copy takes the values through its setters.
+bool wouldChangeID3v1(const TTagID3v1 &tag, const QList<std::pair<QString, QString>> &values)
 {
-    QStringList segments = relativePath.split(u'/');
-    if (segments.last().endsWith(extension))
-        segments.last().chop(extension.size());
-    return std::all_of(segments.begin(), segments.end(), isUsableSegment);
-}
-
-// Whether `path` is taken by another listed file (by its new or current name) or by a file on
-// disk that is not `self`.
-bool isTaken(const TTaggedFileList &list, const TTaggedFile &self, const QString &path)
-{
-    const TTaggedFile *listed = list.FindFilename(path);
-    if (listed && listed != &self)
-        return true;
-    return path != self.DiskFilename() && QFileInfo::exists(path);
-}
-
-QString numbered(const QString &name, int counter)
-{
-    return counter == 1 ? name : name + QStringLiteral(" (%1)").arg(counter);
+    TTagID3v1 scratch;
+    scratch.Assign(tag);
+    for (const auto &[letter, value] : values)
+        scratch.SetValueByLetter(letter, value);
+    return scratch.Changed();
 }
 
 } // namespace
@@ -65,59 +115,152 @@ bool HasFolderBoundary(const QString &pattern)
     return pattern.contains(u'\\') || pattern.contains(u'/');
 }
 
-int RenameFromTags(TTaggedFileList &list, const QString &pattern, const QString &targetFolder, TagChoice tag)
+QString TargetFolderProblem(const QString &targetFolder)
+{
+    if (!targetFolder.isEmpty() && QDir::isRelativePath(targetFolder))
+        return QStringLiteral("The folder must be given from the root (it begins with \"/\").");
+    return QString();
+}
+
+std::vector<TRenamePlanItem> PlanRenames(const TTaggedFileList &list, const QList<TTaggedFile *> &files,
+    const QString &pattern, const QString &targetFolder, TagChoice tag)
 {
     const bool moving = HasFolderBoundary(pattern);
-    const QString target = targetFolder.endsWith(u'/') ? targetFolder : targetFolder + u'/';
-    int renamed = 0;
-    for (int i = 0; i < list.Count(); ++i) {
-        TTaggedFile &file = list.Item(i);
-        const QString built = chosenTag(file, tag).SolvePattern(pattern);
-        const QString extension = file.Extension();
-        QString candidate;
-        for (int counter = 1;; ++counter) {
-            const QString name = numbered(built, counter) + extension;
-            if (moving) {
-                // Pattern form ("\" between folders) to a native path below the chosen folder.
-                QString relative = file.CleanFilepath(name);
-                relative.replace(u'\\', u'/');
-                if (!isUsableRelativePath(relative, extension))
-                    break;
-                candidate = target + relative;
-            } else {
-                const QString cleaned = file.CleanFilename(name);
-                if (!isUsableRelativePath(cleaned, extension))
-                    break;
-                candidate = file.FilePath() + cleaned;
-            }
-            if (!isTaken(list, file, candidate))
-                break;
-            candidate.clear();
-        }
-        if (candidate.isEmpty() || candidate == file.Filename())
+    const bool targetUsable = TargetFolderProblem(targetFolder).isEmpty();
+    const QString target = withSlash(QDir::cleanPath(targetFolder.isEmpty() ? list.BasePath() : targetFolder));
+    // Every listed file by the name it has or is planned to get.
+    QHash<QString, const TTaggedFile *> names;
+    names.reserve(list.Count());
+    for (int i = 0; i < list.Count(); ++i)
+        names.insert(list.Item(i).Filename(), &list.Item(i));
+
+    std::vector<TRenamePlanItem> plan;
+    plan.reserve(size_t(files.size()));
+    for (TTaggedFile *file : files) {
+        TRenamePlanItem &item = plan.emplace_back();
+        item.file = file;
+        item.oldName = file->Filename();
+        const TTagBase &source = chosenTag(*file, tag);
+        if (moving && !targetUsable) {
+            item.outcome = TRenameOutcome::BadTarget;
             continue;
-        file.SetFilename(candidate);
+        }
+        if (!source.TagExists()) {
+            item.outcome = TRenameOutcome::NoTag;
+            continue;
+        }
+        const QString built = source.SolvePattern(pattern);
+        // Pattern form: "\" between the folders.
+        QStringList parts = moving ? file->CleanFilepath(built).split(u'\\') : QStringList {file->CleanFilename(built)};
+        const QString base = withoutDotNames(parts.takeLast());
+        if (isBlank(base) || std::any_of(parts.begin(), parts.end(), isBlank)) {
+            item.outcome = TRenameOutcome::EmptyName;
+            continue;
+        }
+        QString folder = file->FilePath();
+        if (moving) {
+            folder = target;
+            for (const QString &part : std::as_const(parts)) {
+                const QString cut = trimmedToBytes(withoutDotNames(part), MaxNameBytes);
+                item.trimmed = item.trimmed || cut.size() != part.size();
+                folder += cut + u'/';
+            }
+        }
+        const QString extension = file->Extension();
+        QString candidate;
+        for (int number = 1;; ++number) {
+            const QString suffix = (number == 1 ? QString() : QStringLiteral(" (%1)").arg(number)) + extension;
+            const QString name = trimmedToBytes(base, std::max<qsizetype>(0, MaxNameBytes - utf8Size(suffix)));
+            candidate = folder + name + suffix;
+            const TTaggedFile *holder = names.value(candidate);
+            const bool taken = (holder && holder != file)
+                || (!holder && candidate != file->DiskFilename() && QFileInfo::exists(candidate));
+            if (!taken) {
+                item.number = number;
+                item.trimmed = item.trimmed || name.size() != base.size();
+                break;
+            }
+        }
+        if (candidate == file->Filename()) {
+            item.outcome = TRenameOutcome::Unchanged;
+            item.newName = candidate;
+            continue;
+        }
+        item.outcome = TRenameOutcome::Renamed;
+        item.newName = candidate;
+        if (names.value(item.oldName) == file)
+            names.remove(item.oldName);
+        names.insert(candidate, file);
+    }
+    return plan;
+}
+
+int ApplyRenames(const std::vector<TRenamePlanItem> &plan)
+{
+    int renamed = 0;
+    for (const TRenamePlanItem &item : plan) {
+        if (item.outcome != TRenameOutcome::Renamed)
+            continue;
+        item.file->SetFilename(item.newName);
         ++renamed;
     }
     return renamed;
 }
 
-void FillTagsFromNames(TTaggedFileList &list, const QString &pattern, bool id3v1, bool id3v2, bool vorbis)
+int RenameFromTags(TTaggedFileList &list, const QString &pattern, const QString &targetFolder, TagChoice tag)
+{
+    QList<TTaggedFile *> files;
+    files.reserve(list.Count());
+    for (int i = 0; i < list.Count(); ++i)
+        files.append(&list.Item(i));
+    return ApplyRenames(PlanRenames(list, files, pattern, targetFolder, tag));
+}
+
+std::vector<TFillPlanItem> PlanFillFromNames(
+    const QList<TTaggedFile *> &files, const QString &pattern, bool id3v1, bool id3v2, bool vorbis)
 {
     const bool withPath = HasFolderBoundary(pattern);
-    for (int i = 0; i < list.Count(); ++i) {
-        TTaggedFile &file = list.Item(i);
+    std::vector<TFillPlanItem> plan;
+    plan.reserve(size_t(files.size()));
+    for (TTaggedFile *file : files) {
+        TFillPlanItem &item = plan.emplace_back();
+        item.file = file;
         // The folder part alone would leave the last placeholder without the file's name.
-        const QString source = withPath ? file.FilePathRelative() + file.FilenameOnly() : file.FilenameOnly();
-        if (file.HasMP3Extension()) {
-            if (id3v1)
-                file.TagID3v1().SolveFilename(source, pattern);
-            if (id3v2)
-                file.TagID3v2().SolveFilename(source, pattern);
-        } else if (file.HasVorbisExtension() && vorbis) {
-            file.TagVorbis().SolveFilename(source, pattern);
-        }
+        item.source = withPath ? file->FilePathRelative() + file->FilenameOnly() : file->FilenameOnly();
+        item.values = TTagBase::ParseFilename(item.source, pattern);
+        item.id3v1 = id3v1 && file->HasMP3Extension();
+        item.id3v2 = id3v2 && file->HasMP3Extension();
+        item.vorbis = vorbis && file->HasVorbisExtension();
+        item.changes = (item.id3v1 && wouldChangeID3v1(file->TagID3v1(), item.values))
+            || (item.id3v2 && wouldChange(file->TagID3v2(), item.values))
+            || (item.vorbis && wouldChange(file->TagVorbis(), item.values));
     }
+    return plan;
+}
+
+void FillTagsFromNames(const QList<TTaggedFile *> &files, const QString &pattern, bool id3v1, bool id3v2, bool vorbis)
+{
+    for (const TFillPlanItem &item : PlanFillFromNames(files, pattern, id3v1, id3v2, vorbis)) {
+        auto fill = [&item](TTagBase &tag) {
+            for (const auto &[letter, value] : item.values)
+                tag.SetValueByLetter(letter, value);
+        };
+        if (item.id3v1)
+            fill(item.file->TagID3v1());
+        if (item.id3v2)
+            fill(item.file->TagID3v2());
+        if (item.vorbis)
+            fill(item.file->TagVorbis());
+    }
+}
+
+void FillTagsFromNames(TTaggedFileList &list, const QString &pattern, bool id3v1, bool id3v2, bool vorbis)
+{
+    QList<TTaggedFile *> files;
+    files.reserve(list.Count());
+    for (int i = 0; i < list.Count(); ++i)
+        files.append(&list.Item(i));
+    FillTagsFromNames(files, pattern, id3v1, id3v2, vorbis);
 }
 
 } // namespace PatternOperations

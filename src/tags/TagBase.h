@@ -100,6 +100,9 @@ public:
     // pattern's placeholders cover in `fileName` (its extension ignored) through the setters.
     QString SolvePattern(const QString &pattern) const;
     void SolveFilename(const QString &fileName, const QString &pattern);
+    // The pattern letters and the parts of `fileName` that SolveFilename hands to
+    // SetValueByLetter, in pattern order.
+    static QList<std::pair<QString, QString>> ParseFilename(const QString &fileName, const QString &pattern);
 
     // Automatic corrections. The base rules work on the common values through the accessors
     // and setters; formats with richer tags override them.

@@ -133,10 +133,13 @@ TEST_F(FolderCommandsTest, RenamePreviewsThenMovesAndTidiesUp)
 {
     make(QStringLiteral("in/a.mp3"), song("Band", "Record", "One"));
     make(QStringLiteral("in/b.mp3"), song("Band", "Record", "Two"));
+    const QString untagged = make(QStringLiteral("c.mp3"), mpegFrames(6));
     const QStringList arguments {"rename", m_dir.path(), "<A>\\<B>\\<T>", "-r"};
 
     Result preview = runCli(arguments);
     ASSERT_EQ(preview.status, 0) << preview.err.toStdString();
+    EXPECT_TRUE(preview.out.contains(QStringLiteral("skipped %1: the chosen tag is not in the file").arg(untagged)))
+        << preview.out.toStdString();
     EXPECT_TRUE(preview.out.contains(QStringLiteral("-> %1/Band/Record/One.mp3").arg(m_dir.path())))
         << preview.out.toStdString();
     EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("in/a.mp3"))));
@@ -146,6 +149,7 @@ TEST_F(FolderCommandsTest, RenamePreviewsThenMovesAndTidiesUp)
     EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("Band/Record/One.mp3"))));
     EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("Band/Record/Two.mp3"))));
     EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("in"))));
+    EXPECT_TRUE(QFile::exists(untagged));
 }
 
 TEST_F(FolderCommandsTest, FromNameFillsTagsAndSaves)

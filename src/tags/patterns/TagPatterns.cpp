@@ -30,6 +30,13 @@ QString TTagBase::SolvePattern(const QString &pattern) const
 
 void TTagBase::SolveFilename(const QString &fileName, const QString &pattern)
 {
+    for (const auto &[letter, value] : ParseFilename(fileName, pattern))
+        SetValueByLetter(letter, value);
+}
+
+QList<std::pair<QString, QString>> TTagBase::ParseFilename(const QString &fileName, const QString &pattern)
+{
+    QList<std::pair<QString, QString>> values;
     QString name = withBackslashes(fileName);
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot >= 0 && dot > name.lastIndexOf(u'\\'))
@@ -51,14 +58,15 @@ void TTagBase::SolveFilename(const QString &fileName, const QString &pattern)
             name.remove(0, prefix.size());
         if (separator.isEmpty()) {
             // The last placeholder takes all that is left.
-            SetValueByLetter(letter, name);
+            values.append({letter, name});
             continue;
         }
         const qsizetype at = name.indexOf(separator);
         if (at < 0)
             continue;
         // The separator stays in front and is consumed as the next prefix.
-        SetValueByLetter(letter, name.left(at));
+        values.append({letter, name.left(at)});
         name.remove(0, at);
     }
+    return values;
 }

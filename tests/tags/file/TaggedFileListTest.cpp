@@ -13,6 +13,7 @@
 #include "tags/id3v2/TagID3v2.h"
 #include "tags/vorbis/TagVorbis.h"
 #include "tags/vorbis/VorbisBuilders.h"
+#include "tags/wav/TagWave.h"
 
 #include <QDir>
 #include <QFile>
@@ -455,10 +456,10 @@ TEST_F(TaggedFileListTest, RenamingNumbersClashesAndFillsTagsFromNames)
     m_list.LoadFromPath(m_dir.path());
     EXPECT_EQ(PatternOperations::RenameFromTags(
                   m_list, QStringLiteral("<T>"), QString(), PatternOperations::TagChoice::ID3v2),
-        2);
+        3);
     EXPECT_EQ(m_list.Item(0).FilenameOnly(), QStringLiteral("Same.mp3"));
     EXPECT_EQ(m_list.Item(1).FilenameOnly(), QStringLiteral("Same (2).mp3"));
-    EXPECT_EQ(m_list.Item(2).FilenameOnly(), QStringLiteral("c.mp3"));
+    EXPECT_EQ(m_list.Item(2).FilenameOnly(), QStringLiteral("__.mp3"));
 
     make(QStringLiteral("Artist/Album/03. Song.mp3"));
     m_list.Recursive = true;
@@ -676,3 +677,130 @@ TEST_F(TaggedFileListTest, DescendingSortsKeepTiesInOrder)
 }
 
 } // namespace
+
+namespace {
+
+QList<TTaggedFile *> allFiles(TTaggedFileList &list)
+{
+    QList<TTaggedFile *> files;
+    for (int i = 0; i < list.Count(); ++i)
+        files << &list.Item(i);
+    return files;
+}
+
+} // namespace
+
+TEST_F(TaggedFileListTest, RenamePlanSkipsTrimsAndChangesNothing)
+{
+    using PatternOperations::TRenameOutcome;
+    const QByteArray longTitle(300, 'x');
+    make(QStringLiteral("a.mp3"), id3v23Tag({{"TIT2", "Keep"}}) + mpegFrames()); // already named so below
+    make(QStringLiteral("Keep.mp3"), id3v23Tag({{"TIT2", "Keep"}}) + mpegFrames());
+    make(QStringLiteral("c.mp3"), mpegFrames()); // no ID3v2 tag
+    make(QStringLiteral("d.mp3"), id3v23Tag({{"TIT2", "  "}}) + mpegFrames());
+    make(QStringLiteral("e.mp3"), id3v23Tag({{"TIT2", longTitle}}) + mpegFrames());
+    make(QStringLiteral("f.mp3"), id3v23Tag({{"TIT2", longTitle}}) + mpegFrames());
+    m_list.LoadFromPath(m_dir.path());
+    ASSERT_EQ(names(), (QStringList {"a.mp3", "c.mp3", "d.mp3", "e.mp3", "f.mp3", "Keep.mp3"}));
+
+    const auto plan = PatternOperations::PlanRenames(
+        m_list, allFiles(m_list), QStringLiteral("<T>"), QString(), PatternOperations::TagChoice::ID3v2);
+    ASSERT_EQ(plan.size(), 6u);
+    // a.mp3 meets Keep.mp3, which keeps its own name as it would have it anyway.
+    EXPECT_EQ(plan[0].outcome, TRenameOutcome::Renamed);
+    EXPECT_EQ(QFileInfo(plan[0].newName).fileName(), QStringLiteral("Keep (2).mp3"));
+    EXPECT_EQ(plan[1].outcome, TRenameOutcome::NoTag);
+    EXPECT_EQ(plan[2].outcome, TRenameOutcome::EmptyName);
+    // Two titles cut to the same 255 bytes: the second keeps its number and extension whole.
+    const QString first = QFileInfo(plan[3].newName).fileName();
+    const QString second = QFileInfo(plan[4].newName).fileName();
+    EXPECT_TRUE(plan[3].trimmed);
+    EXPECT_EQ(first.toUtf8().size(), 255);
+    EXPECT_EQ(first, QString(251, u'x') + QStringLiteral(".mp3"));
+    EXPECT_EQ(second, QString(247, u'x') + QStringLiteral(" (2).mp3"));
+    EXPECT_EQ(plan[5].outcome, TRenameOutcome::Unchanged);
+    // A plan is only a plan.
+    EXPECT_EQ(names(), (QStringList {"a.mp3", "c.mp3", "d.mp3", "e.mp3", "f.mp3", "Keep.mp3"}));
+
+    EXPECT_EQ(PatternOperations::ApplyRenames(plan), 3);
+    m_list.SaveChanges();
+    for (int i = 0; i < m_list.Count(); ++i)
+        EXPECT_FALSE(m_list.Item(i).TarOrFileError()) << m_list.Item(i).LastError().toStdString();
+    EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("Keep (2).mp3"))));
+    EXPECT_TRUE(QFile::exists(m_dir.filePath(second)));
+}
+
+TEST_F(TaggedFileListTest, RenamePlanMovesBelowAnAbsoluteFolderOnly)
+{
+    using PatternOperations::TRenameOutcome;
+    make(QStringLiteral("a.mp3"), id3v23Tag({{"TPE1", ".."}, {"TALB", "."}, {"TIT2", "Song"}}) + mpegFrames());
+    make(QStringLiteral("b.mp3"), id3v23Tag({{"TPE1", "Band"}, {"TIT2", "Song"}}) + mpegFrames());
+    m_list.LoadFromPath(m_dir.path());
+    const QString pattern = QStringLiteral("<A>\\<B>\\<T>");
+
+    for (const QString &relative : {QStringLiteral("out"), QStringLiteral("./out")}) {
+        const auto plan = PatternOperations::PlanRenames(
+            m_list, allFiles(m_list), pattern, relative, PatternOperations::TagChoice::ID3v2);
+        EXPECT_EQ(plan[0].outcome, TRenameOutcome::BadTarget) << relative.toStdString();
+    }
+    QTemporaryDir target;
+    const auto plan = PatternOperations::PlanRenames(
+        m_list, allFiles(m_list), pattern, target.path(), PatternOperations::TagChoice::ID3v2);
+    EXPECT_EQ(plan[0].newName, target.path() + QStringLiteral("/__/_/Song.mp3"));
+    // An empty album would leave an empty folder name.
+    EXPECT_EQ(plan[1].outcome, TRenameOutcome::EmptyName);
+
+    // Without a folder in the pattern the folder field does not count.
+    const auto inPlace = PatternOperations::PlanRenames(m_list, allFiles(m_list), QStringLiteral("<T>"),
+        QStringLiteral("relative"), PatternOperations::TagChoice::ID3v2);
+    EXPECT_EQ(inPlace[0].newName, m_dir.filePath(QStringLiteral("Song.mp3")));
+    EXPECT_EQ(inPlace[1].newName, m_dir.filePath(QStringLiteral("Song (2).mp3")));
+}
+
+TEST_F(TaggedFileListTest, RenamePlanOfSomeFilesMeetsTheNamesOfAll)
+{
+    make(QStringLiteral("Song.mp3"), id3v23Tag({{"TIT2", "Other"}}) + mpegFrames());
+    make(QStringLiteral("x.mp3"), id3v23Tag({{"TIT2", "Song"}}) + mpegFrames());
+    m_list.LoadFromPath(m_dir.path());
+    // Song.mp3, not in the plan, is renamed in memory only: its old name on disk is still taken.
+    m_list.Item(0).SetFilenameOnly(QStringLiteral("Moved.mp3"));
+    const auto plan = PatternOperations::PlanRenames(
+        m_list, {&m_list.Item(1)}, QStringLiteral("<T>"), QString(), PatternOperations::TagChoice::ID3v2);
+    ASSERT_EQ(plan.size(), 1u);
+    EXPECT_EQ(plan[0].number, 2);
+    EXPECT_EQ(QFileInfo(plan[0].newName).fileName(), QStringLiteral("Song (2).mp3"));
+    const auto toMoved = PatternOperations::PlanRenames(
+        m_list, {&m_list.Item(1)}, QStringLiteral("Moved"), QString(), PatternOperations::TagChoice::ID3v2);
+    EXPECT_EQ(QFileInfo(toMoved[0].newName).fileName(), QStringLiteral("Moved (2).mp3"));
+}
+
+TEST_F(TaggedFileListTest, FillPlanReadsValuesForTheTagsOfEachFormat)
+{
+    make(QStringLiteral("Alpha - 05 - Song.mp3"),
+        id3v23Tag({{"TPE1", "Alpha"}, {"TIT2", "Song"}, {"TRCK", "5"}}) + mpegFrames()
+            + id3v1Record("Song", "Alpha", "", 5));
+    make(QStringLiteral("Beta - 02 - Tune.flac"), flacFile({"TITLE=Old"}));
+    make(QStringLiteral("Gamma - 01 - Wave.wav"), waveFile("Wave"));
+    m_list.LoadFromPath(m_dir.path());
+    const QString pattern = QStringLiteral("<A> - <K> - <T>");
+
+    const auto plan = PatternOperations::PlanFillFromNames(allFiles(m_list), pattern, true, true, false);
+    ASSERT_EQ(plan.size(), 3u);
+    const QList<std::pair<QString, QString>> alpha {{"A", "Alpha"}, {"K", "05"}, {"T", "Song"}};
+    EXPECT_EQ(plan[0].values, alpha);
+    EXPECT_TRUE(plan[0].id3v1 && plan[0].id3v2 && !plan[0].vorbis);
+    EXPECT_FALSE(plan[0].changes); // the tags hold these values already
+    EXPECT_FALSE(plan[1].id3v1 || plan[1].id3v2 || plan[1].vorbis); // FLAC without Vorbis chosen
+    EXPECT_FALSE(plan[2].id3v1 || plan[2].id3v2 || plan[2].vorbis);
+
+    const auto withVorbis = PatternOperations::PlanFillFromNames(allFiles(m_list), pattern, false, true, true);
+    EXPECT_TRUE(withVorbis[1].vorbis);
+    EXPECT_TRUE(withVorbis[1].changes);
+    EXPECT_FALSE(m_list.Item(1).TagVorbis().Changed());
+
+    PatternOperations::FillTagsFromNames(allFiles(m_list), pattern, false, true, true);
+    EXPECT_EQ(m_list.Item(1).TagVorbis().GetTitle(), QStringLiteral("Tune"));
+    EXPECT_EQ(m_list.Item(1).TagVorbis().GetTrackNo(), 2u);
+    EXPECT_FALSE(m_list.Item(1).TagID3v2().TagExists());
+    EXPECT_EQ(m_list.Item(2).TagWave().GetTitle(), QStringLiteral("Wave"));
+}
