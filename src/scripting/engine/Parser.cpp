@@ -1029,7 +1029,12 @@ StmtPtr Parser::parseWith()
         symbol->slot = allocateSlot(symbol->global);
         symbol->used = true;
         WithStmt::Binding b;
-        b.byAddress = type->kind == TypeKind::Record && e->isVariable();
+        if (type->kind == TypeKind::Record && e->isVariable()) {
+            // A variable's storage stays put; an element or field may be moved or freed by the body.
+            b.byAddress = dynamic_cast<VarExpr *>(e.get()) != nullptr;
+            if (!b.byAddress)
+                b.record = type;
+        }
         symbol->byRef = b.byAddress;
         Symbol plain = *symbol;
         plain.byRef = false;

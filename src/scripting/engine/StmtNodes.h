@@ -265,7 +265,9 @@ struct FlowStmt final : Stmt
     Flow exec(Runtime &) override { return flow; }
 };
 
-// `with R do S`: the designator is evaluated once into a hidden slot (its address for records).
+// `with R do S`: the designator is evaluated once into a hidden slot. A record variable is held by
+// its address; a record that is an element or a field is held by its storage, which then stays
+// valid and in place whatever the body does to the array or record around it.
 struct WithStmt final : Stmt
 {
     struct Binding
@@ -273,19 +275,33 @@ struct WithStmt final : Stmt
         ExprPtr slot; // LocalVar/GlobalVar of the hidden slot
         ExprPtr value;
         bool byAddress = false;
+        const Type *record = nullptr; // set when the slot shares the storage of a record designator
     };
     std::vector<Binding> bindings;
     StmtPtr body;
     Flow exec(Runtime &rt) override
     {
+        struct Release
+        {
+            std::vector<Binding> &bindings;
+            Runtime &rt;
+            ~Release()
+            {
+                for (auto &b : bindings)
+                    *b.slot->ref(rt) = Value();
+            }
+        } release {bindings, rt};
         for (auto &b : bindings) {
-            Value *slot = b.slot->ref(rt);
             if (b.byAddress) {
-                slot->p = b.value->ref(rt);
+                b.slot->ref(rt)->p = b.value->ref(rt);
+            } else if (b.record) {
+                Value *storage = b.value->ref(rt);
+                recordOf(*storage, b.record);
+                b.slot->ref(rt)->h = storage->h;
             } else {
                 Value v;
                 b.value->eval(rt, v);
-                *slot = std::move(v);
+                *b.slot->ref(rt) = std::move(v);
             }
         }
         return body ? run(body.get(), rt) : Flow::Normal;
