@@ -1198,6 +1198,8 @@ StmtPtr Parser::parseIntrinsicStatement(Symbol *symbol, int row, int col)
             s->isString = true;
         else if (type->kind != TypeKind::DynArray)
             fail(QStringLiteral("Type mismatch"));
+        else
+            s->elem = type->elem;
         s->target = std::move(target);
         s->length = toInteger(expressionValue());
         result = std::move(s);

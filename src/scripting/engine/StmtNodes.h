@@ -116,6 +116,7 @@ struct SetLengthStmt final : Stmt
 {
     ExprPtr target, length;
     bool isString = false;
+    const Type *elem = nullptr; // arrays: the element type, for copies of records and static arrays
     Flow exec(Runtime &rt) override;
 };
 
