@@ -206,11 +206,13 @@ struct ForStmt final : Stmt
     IntKind kind = IntKind::Integer;
     Flow exec(Runtime &rt) override
     {
-        variable->ref(rt)->i = from->evalInt(rt);
+        // The loop tests the counter's next value before it wraps into the counter's type, so a
+        // bound at the limit of that type (255 for a Byte, 0 downwards for a Word) ends the loop.
+        std::int64_t next = from->evalInt(rt);
+        variable->ref(rt)->i = next;
         for (;;) {
             const std::int64_t bound = to->evalInt(rt);
-            Value *v = variable->ref(rt);
-            if (down ? v->i < bound : v->i > bound)
+            if (down ? next < bound : next > bound)
                 break;
             rt.checkInterrupt();
             if (body) {
@@ -219,9 +221,11 @@ struct ForStmt final : Stmt
                     break;
                 if (f == Flow::Exit)
                     return f;
-                v = variable->ref(rt);
             }
-            const std::int64_t next = down ? v->i - 1 : v->i + 1;
+            Value *v = variable->ref(rt);
+            if (v->i == (down ? INT64_MIN : INT64_MAX))
+                break; // an Int64 counter has no next value
+            next = down ? v->i - 1 : v->i + 1;
             v->i = truncate ? truncateInt(kind, next) : next;
         }
         return Flow::Normal;
