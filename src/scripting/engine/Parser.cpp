@@ -1058,15 +1058,23 @@ StmtPtr Parser::parseAssignmentOrCall()
     const QString name = m_tok.text;
     const QString lower = name.toLower();
     Symbol *symbol = lookup(name);
-    if (!symbol && m_with.empty()) {
-        if (lower == u"break" || lower == u"continue") {
-            if (m_loopDepth == 0)
-                fail(QStringLiteral("Not in a loop"));
-            next();
-            auto f = std::make_unique<FlowStmt>();
-            f->flow = lower == u"break" ? Flow::Break : Flow::Continue;
-            return f;
+    // Break and Continue are statements unless a declaration or a with member of that name
+    // shadows them.
+    const auto withMemberNamed = [this](const QString &member) {
+        for (const WithFrame &w : m_with) {
+            if (w.type->kind == TypeKind::Record ? w.type->fieldIndex(member) >= 0
+                                                 : w.type->cls->findMember(member) != nullptr)
+                return true;
         }
+        return false;
+    };
+    if (!symbol && (lower == u"break" || lower == u"continue") && !withMemberNamed(name)) {
+        if (m_loopDepth == 0)
+            fail(QStringLiteral("Not in a loop"));
+        next();
+        auto f = std::make_unique<FlowStmt>();
+        f->flow = lower == u"break" ? Flow::Break : Flow::Continue;
+        return f;
     }
     if (symbol && symbol->kind == Symbol::Intrinsic) {
         const Intrinsic which = symbol->intrinsic;
