@@ -157,6 +157,7 @@ private:
     ExprPtr fold(ExprPtr e);
     ExprPtr constant(const Type *type, const Value &v);
     const Type *setTypeOf(const Type *elem);
+    const Type *integerType(IntKind kind);
 
     Program &m_program;
     std::vector<CompileMessage> &m_messages;
