@@ -74,6 +74,54 @@ TEST(ScriptRobustness, UnboundHostMemberFailsTheLoadByName)
     EXPECT_EQ(r.error, QStringLiteral("Cannot Import NobodyBindsMe"));
 }
 
+QString operatorChain(const QString &term, const QString &op, int operators)
+{
+    QString chain = term;
+    chain.reserve((term.size() + op.size()) * (operators + 1));
+    for (int i = 0; i < operators; ++i)
+        chain += op + term;
+    return chain;
+}
+
+TEST(ScriptRobustness, ExpressionSizeIsBounded)
+{
+    // At the limit, operators and selectors of everything nested in one statement together.
+    const int limit = Script::MaxExpressionSize;
+    const auto atLimit
+        = ScriptHarness::runScript(QStringLiteral("var I: Integer; S: string; A: array of Integer;\n"
+                                                  "begin I := 1; S := 'a'; SetLength(A, 1);\n"
+                                                  "WriteLn(IntToStr(%1));\n"
+                                                  "A[0] := Length(%2);\n"
+                                                  "WriteLn(IntToStr(A[0]));\n"
+                                                  "end.")
+                                       .arg(operatorChain(QStringLiteral("I"), QStringLiteral(" * 2 + "), limit / 2),
+                                           operatorChain(QStringLiteral("S"), QStringLiteral(" + "), limit - 1)));
+    ASSERT_TRUE(atLimit.compiled) << atLimit.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(atLimit.ran) << atLimit.error.toStdString();
+    EXPECT_EQ(atLimit.output, QStringList({QString::number(limit / 2 * 2 + 1), QString::number(limit)}));
+
+    // Far beyond it, a compile error at the first operator past the limit instead of a stack overflow.
+    const struct
+    {
+        const char *before, *term, *op, *after;
+    } cases[] = {
+        {"var I: Integer; begin I := ", "I", " + ", "; end."},
+        {"var B: Boolean; begin B := ", "B", " or ", "; end."},
+        {"var S: string; begin WriteLn(", "S", " + ", "); end."},
+        {"const C = ", "1", " - ", "; begin end."},
+    };
+    for (const auto &c : cases) {
+        const QString before = QString::fromLatin1(c.before), term = QString::fromLatin1(c.term),
+                      op = QString::fromLatin1(c.op);
+        const auto r = ScriptHarness::runScript(before + operatorChain(term, op, 400000) + QLatin1StringView(c.after));
+        const qsizetype column = before.size() + term.size() + qsizetype(limit) * (op.size() + term.size()) + 2;
+        EXPECT_FALSE(r.compiled) << c.before;
+        EXPECT_EQ(
+            r.messages, QStringList(QStringLiteral("[Error] (1:%1): Internal error (expression too long)").arg(column)))
+            << c.before;
+    }
+}
+
 TEST(ScriptRobustness, FuzzRegressionsCompile)
 {
     // Hostile sources and inputs that once broke the compiler: each compiles, or fails with an

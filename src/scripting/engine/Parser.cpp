@@ -1054,6 +1054,8 @@ StmtPtr Parser::parseWith()
 
 StmtPtr Parser::parseAssignmentOrCall()
 {
+    // The designator and the value share one expression budget.
+    ExpressionScope scope(m_expressionLevel, m_expressionSize);
     const int row = m_tok.row, col = m_tok.col;
     const QString name = m_tok.text;
     const QString lower = name.toLower();
