@@ -1,15 +1,20 @@
 // Hostile and faulty scripts end with a run-time error, never by harming the host.
 #include "ScriptHarness.h"
 
+#include "scripting/engine/StandardClasses.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -119,6 +124,52 @@ TEST(ScriptRobustness, ExpressionSizeIsBounded)
         EXPECT_EQ(
             r.messages, QStringList(QStringLiteral("[Error] (1:%1): Internal error (expression too long)").arg(column)))
             << c.before;
+    }
+}
+
+TEST(ScriptRobustness, LoadFromFileReadsOnlyRegularFilesOfBoundedSize)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString list = dir.filePath(QStringLiteral("list.txt")), fifo = dir.filePath(QStringLiteral("fifo")),
+                  big = dir.filePath(QStringLiteral("big.txt"));
+    {
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("one\ntwo\n");
+        QFile sparse(big);
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(sparse.resize(Script::MaxLoadFileSize + 1));
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    const struct
+    {
+        QString path;
+        QString reason; // empty: loads
+    } cases[] = {
+        {list, {}},
+        {fifo, QStringLiteral("Not a regular file")}, // would wait for a writer forever
+        {QStringLiteral("/dev/zero"), QStringLiteral("Not a regular file")}, // would never end
+        {dir.path(), QStringLiteral("Not a regular file")},
+        {big, QStringLiteral("Larger than %1 bytes").arg(Script::MaxLoadFileSize)},
+        {dir.filePath(QStringLiteral("missing.txt")), QStringLiteral("No such file or directory")},
+    };
+    for (const auto &c : cases) {
+        const auto r = ScriptHarness::runScript(
+            QStringLiteral("var L: TStringList; begin L := TStringList.Create;\n"
+                           "try L.LoadFromFile('%1'); WriteLn(IntToStr(L.Count) + ' ' + L[1]); finally L.Free; end;\n"
+                           "end.")
+                .arg(c.path));
+        ASSERT_TRUE(r.compiled) << r.messages.join(u'\n').toStdString();
+        if (c.reason.isEmpty()) {
+            EXPECT_TRUE(r.ran) << r.error.toStdString();
+            EXPECT_EQ(r.output, QStringList(QStringLiteral("2 two")));
+        } else {
+            EXPECT_FALSE(r.ran) << c.path.toStdString();
+            EXPECT_EQ(r.error, QStringLiteral("Exception: Cannot open file \"%1\". %2").arg(c.path, c.reason));
+            EXPECT_EQ(r.errorRow, 2);
+        }
     }
 }
 
