@@ -1,15 +1,20 @@
 // Hostile and faulty scripts end with a run-time error, never by harming the host.
 #include "ScriptHarness.h"
 
+#include "scripting/engine/StandardClasses.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -72,6 +77,100 @@ TEST(ScriptRobustness, UnboundHostMemberFailsTheLoadByName)
     EXPECT_FALSE(r.ran);
     EXPECT_TRUE(r.output.isEmpty()); // nothing runs when loading fails
     EXPECT_EQ(r.error, QStringLiteral("Cannot Import NobodyBindsMe"));
+}
+
+QString operatorChain(const QString &term, const QString &op, int operators)
+{
+    QString chain = term;
+    chain.reserve((term.size() + op.size()) * (operators + 1));
+    for (int i = 0; i < operators; ++i)
+        chain += op + term;
+    return chain;
+}
+
+TEST(ScriptRobustness, ExpressionSizeIsBounded)
+{
+    // At the limit, operators and selectors of everything nested in one statement together.
+    const int limit = Script::MaxExpressionSize;
+    const auto atLimit
+        = ScriptHarness::runScript(QStringLiteral("var I: Integer; S: string; A: array of Integer;\n"
+                                                  "begin I := 1; S := 'a'; SetLength(A, 1);\n"
+                                                  "WriteLn(IntToStr(%1));\n"
+                                                  "A[0] := Length(%2);\n"
+                                                  "WriteLn(IntToStr(A[0]));\n"
+                                                  "end.")
+                                       .arg(operatorChain(QStringLiteral("I"), QStringLiteral(" * 2 + "), limit / 2),
+                                           operatorChain(QStringLiteral("S"), QStringLiteral(" + "), limit - 1)));
+    ASSERT_TRUE(atLimit.compiled) << atLimit.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(atLimit.ran) << atLimit.error.toStdString();
+    EXPECT_EQ(atLimit.output, QStringList({QString::number(limit / 2 * 2 + 1), QString::number(limit)}));
+
+    // Far beyond it, a compile error at the first operator past the limit instead of a stack overflow.
+    const struct
+    {
+        const char *before, *term, *op, *after;
+    } cases[] = {
+        {"var I: Integer; begin I := ", "I", " + ", "; end."},
+        {"var B: Boolean; begin B := ", "B", " or ", "; end."},
+        {"var S: string; begin WriteLn(", "S", " + ", "); end."},
+        {"const C = ", "1", " - ", "; begin end."},
+    };
+    for (const auto &c : cases) {
+        const QString before = QString::fromLatin1(c.before), term = QString::fromLatin1(c.term),
+                      op = QString::fromLatin1(c.op);
+        const auto r = ScriptHarness::runScript(before + operatorChain(term, op, 400000) + QLatin1StringView(c.after));
+        const qsizetype column = before.size() + term.size() + qsizetype(limit) * (op.size() + term.size()) + 2;
+        EXPECT_FALSE(r.compiled) << c.before;
+        EXPECT_EQ(
+            r.messages, QStringList(QStringLiteral("[Error] (1:%1): Internal error (expression too long)").arg(column)))
+            << c.before;
+    }
+}
+
+TEST(ScriptRobustness, LoadFromFileReadsOnlyRegularFilesOfBoundedSize)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString list = dir.filePath(QStringLiteral("list.txt")), fifo = dir.filePath(QStringLiteral("fifo")),
+                  big = dir.filePath(QStringLiteral("big.txt"));
+    {
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("one\ntwo\n");
+        QFile sparse(big);
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(sparse.resize(Script::MaxLoadFileSize + 1));
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    const struct
+    {
+        QString path;
+        QString reason; // empty: loads
+    } cases[] = {
+        {list, {}},
+        {fifo, QStringLiteral("Not a regular file")}, // would wait for a writer forever
+        {QStringLiteral("/dev/zero"), QStringLiteral("Not a regular file")}, // would never end
+        {dir.path(), QStringLiteral("Not a regular file")},
+        {big, QStringLiteral("Larger than %1 bytes").arg(Script::MaxLoadFileSize)},
+        {dir.filePath(QStringLiteral("missing.txt")), QStringLiteral("No such file or directory")},
+    };
+    for (const auto &c : cases) {
+        const auto r = ScriptHarness::runScript(
+            QStringLiteral("var L: TStringList; begin L := TStringList.Create;\n"
+                           "try L.LoadFromFile('%1'); WriteLn(IntToStr(L.Count) + ' ' + L[1]); finally L.Free; end;\n"
+                           "end.")
+                .arg(c.path));
+        ASSERT_TRUE(r.compiled) << r.messages.join(u'\n').toStdString();
+        if (c.reason.isEmpty()) {
+            EXPECT_TRUE(r.ran) << r.error.toStdString();
+            EXPECT_EQ(r.output, QStringList(QStringLiteral("2 two")));
+        } else {
+            EXPECT_FALSE(r.ran) << c.path.toStdString();
+            EXPECT_EQ(r.error, QStringLiteral("Exception: Cannot open file \"%1\". %2").arg(c.path, c.reason));
+            EXPECT_EQ(r.errorRow, 2);
+        }
+    }
 }
 
 TEST(ScriptRobustness, FuzzRegressionsCompile)

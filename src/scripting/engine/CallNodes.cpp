@@ -65,7 +65,8 @@ void callHost(Runtime &rt, const HostFunction &function, ScriptObject *self, std
     }
     for (size_t i = 0; i < args.size(); ++i) {
         if (i < params.size() && params[i].byRef()) {
-            argv[i] = args[i]->ref(rt);
+            // The unused value slot keeps an element's storage alive for the call.
+            argv[i] = args[i]->ownedRef(rt, tmp[i].h);
         } else {
             args[i]->eval(rt, tmp[i]);
             argv[i] = &tmp[i];
@@ -97,7 +98,9 @@ void callScript(Runtime &rt, const ScriptRoutine &routine, std::vector<ExprPtr> 
     for (size_t i = 0; i < args.size(); ++i) {
         Value &slot = base[size_t(routine.firstParamSlot) + i];
         if (params[i].byRef()) {
-            slot.p = args[i]->ref(rt);
+            // The slot's heap reference, unused by a var parameter, keeps the storage of an
+            // element alive until the routine returns, whatever it does to the array.
+            slot.p = args[i]->ownedRef(rt, slot.h);
         } else {
             args[i]->eval(rt, slot);
             if (params[i].type->isAggregateValue())

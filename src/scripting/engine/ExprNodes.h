@@ -86,19 +86,33 @@ struct FieldExpr final : SubExpr
     const Type *recordType = nullptr;
     int index = 0;
     Value *ref(Runtime &rt) override { return &recordOf(*baseRef(rt), recordType)->fields[size_t(index)]; }
+    Value *ownedRef(Runtime &rt, std::shared_ptr<HeapData> &owner) override
+    {
+        Value *b = baseRef(rt);
+        RecordData *record = recordOf(*b, recordType);
+        owner = b->h;
+        return &record->fields[size_t(index)];
+    }
 };
 
 struct StaticIndexExpr final : SubExpr
 {
     const Type *arrayType = nullptr;
     ExprPtr index;
-    Value *ref(Runtime &rt) override
+    Value *ref(Runtime &rt) override { return element(rt, nullptr); }
+    Value *ownedRef(Runtime &rt, std::shared_ptr<HeapData> &owner) override { return element(rt, &owner); }
+
+private:
+    Value *element(Runtime &rt, std::shared_ptr<HeapData> *owner)
     {
         const std::int64_t i = index->evalInt(rt);
         Value *b = baseRef(rt);
         if (i < arrayType->low || i > arrayType->high)
             raise(ErrorKind::OutOfRange);
-        return &staticArrayOf(*b, arrayType)->items[size_t(i - arrayType->low)];
+        ArrayData *data = staticArrayOf(*b, arrayType);
+        if (owner)
+            *owner = b->h;
+        return &data->items[size_t(i - arrayType->low)];
     }
 };
 
@@ -106,13 +120,19 @@ struct DynIndexExpr final : SubExpr
 {
     ExprPtr index;
     bool isVariable() const override { return true; } // elements of a dynamic array are shared storage
-    Value *ref(Runtime &rt) override
+    Value *ref(Runtime &rt) override { return element(rt, nullptr); }
+    Value *ownedRef(Runtime &rt, std::shared_ptr<HeapData> &owner) override { return element(rt, &owner); }
+
+private:
+    Value *element(Runtime &rt, std::shared_ptr<HeapData> *owner)
     {
         const std::int64_t i = index->evalInt(rt);
         Value *b = baseRef(rt);
         auto *data = static_cast<ArrayData *>(b->h.get());
         if (!data || i < 0 || i >= std::int64_t(data->items.size()))
             raise(ErrorKind::OutOfRange);
+        if (owner)
+            *owner = b->h;
         return &data->items[size_t(i)];
     }
 };

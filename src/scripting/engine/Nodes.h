@@ -32,6 +32,10 @@ struct Expr
     }
     // The storage of a variable designator, or nullptr when the node is not one.
     virtual Value *ref(Runtime &) { return nullptr; }
+    // As ref(), for a reference that outlives this evaluation (a var argument): also sets `owner`
+    // to the heap block holding the storage, so that keeping `owner` keeps the storage valid even
+    // when the script resizes or replaces what held it. Variables need no owner.
+    virtual Value *ownedRef(Runtime &rt, std::shared_ptr<HeapData> &) { return ref(rt); }
     virtual bool isVariable() const { return false; }
     virtual bool isConstant() const { return false; }
 };

@@ -1029,7 +1029,12 @@ StmtPtr Parser::parseWith()
         symbol->slot = allocateSlot(symbol->global);
         symbol->used = true;
         WithStmt::Binding b;
-        b.byAddress = type->kind == TypeKind::Record && e->isVariable();
+        if (type->kind == TypeKind::Record && e->isVariable()) {
+            // A variable's storage stays put; an element or field may be moved or freed by the body.
+            b.byAddress = dynamic_cast<VarExpr *>(e.get()) != nullptr;
+            if (!b.byAddress)
+                b.record = type;
+        }
         symbol->byRef = b.byAddress;
         Symbol plain = *symbol;
         plain.byRef = false;
@@ -1049,19 +1054,29 @@ StmtPtr Parser::parseWith()
 
 StmtPtr Parser::parseAssignmentOrCall()
 {
+    // The designator and the value share one expression budget.
+    ExpressionScope scope(m_expressionLevel, m_expressionSize);
     const int row = m_tok.row, col = m_tok.col;
     const QString name = m_tok.text;
     const QString lower = name.toLower();
     Symbol *symbol = lookup(name);
-    if (!symbol && m_with.empty()) {
-        if (lower == u"break" || lower == u"continue") {
-            if (m_loopDepth == 0)
-                fail(QStringLiteral("Not in a loop"));
-            next();
-            auto f = std::make_unique<FlowStmt>();
-            f->flow = lower == u"break" ? Flow::Break : Flow::Continue;
-            return f;
+    // Break and Continue are statements unless a declaration or a with member of that name
+    // shadows them.
+    const auto withMemberNamed = [this](const QString &member) {
+        for (const WithFrame &w : m_with) {
+            if (w.type->kind == TypeKind::Record ? w.type->fieldIndex(member) >= 0
+                                                 : w.type->cls->findMember(member) != nullptr)
+                return true;
         }
+        return false;
+    };
+    if (!symbol && (lower == u"break" || lower == u"continue") && !withMemberNamed(name)) {
+        if (m_loopDepth == 0)
+            fail(QStringLiteral("Not in a loop"));
+        next();
+        auto f = std::make_unique<FlowStmt>();
+        f->flow = lower == u"break" ? Flow::Break : Flow::Continue;
+        return f;
     }
     if (symbol && symbol->kind == Symbol::Intrinsic) {
         const Intrinsic which = symbol->intrinsic;
@@ -1193,6 +1208,8 @@ StmtPtr Parser::parseIntrinsicStatement(Symbol *symbol, int row, int col)
             s->isString = true;
         else if (type->kind != TypeKind::DynArray)
             fail(QStringLiteral("Type mismatch"));
+        else
+            s->elem = type->elem;
         s->target = std::move(target);
         s->length = toInteger(expressionValue());
         result = std::move(s);

@@ -15,6 +15,27 @@
 // conversions and operator typing.
 namespace Script {
 
+// Most operators and selectors (`.`, `[]`, calls of procedural values) one outermost expression
+// may hold, nested expressions included. An operator chain builds a tree as deep as it is long,
+// and evaluating or freeing the tree recurses that deep, so the limit keeps it within the stack.
+inline constexpr int MaxExpressionSize = 4096;
+
+// Everything read while an outermost expression is open counts against its size; opening the
+// outermost one starts the count anew.
+struct ExpressionScope
+{
+    int &level;
+    ExpressionScope(int &levelOf, int &size)
+        : level(levelOf)
+    {
+        if (level++ == 0)
+            size = 0;
+    }
+    ~ExpressionScope() { --level; }
+    ExpressionScope(const ExpressionScope &) = delete;
+    ExpressionScope &operator=(const ExpressionScope &) = delete;
+};
+
 struct CompileMessage
 {
     enum Kind : std::uint8_t { Error, Warning, Hint };
@@ -157,6 +178,7 @@ private:
     ExprPtr fold(ExprPtr e);
     ExprPtr constant(const Type *type, const Value &v);
     const Type *setTypeOf(const Type *elem);
+    const Type *integerType(IntKind kind);
 
     Program &m_program;
     std::vector<CompileMessage> &m_messages;
@@ -181,6 +203,10 @@ private:
     std::vector<WithFrame> m_with;
     int m_loopDepth = 0;
     int m_depth = 0; // nesting of expressions and statements, bounded to protect the stack
+    // Operators and selectors of the outermost expression being read, and how deep in it we are.
+    int m_expressionSize = 0;
+    int m_expressionLevel = 0;
+    void countOperator();
     QHash<QString, const Type *> m_setTypes;
     std::unique_ptr<Runtime> m_foldRuntime;
     const MemberInfo *m_freeMember = nullptr;

@@ -53,8 +53,15 @@ void Parser::noteUse(const QString &name, const QString &key, const ClassInfo *c
     m_program.uses.push_back({name, key, cls, member, setter, row, col});
 }
 
+void Parser::countOperator()
+{
+    if (++m_expressionSize > MaxExpressionSize)
+        fail(QStringLiteral("Internal error (expression too long)"));
+}
+
 ExprPtr Parser::parseExpression()
 {
+    ExpressionScope scope(m_expressionLevel, m_expressionSize);
     ExprPtr l = parseSimpleExpression();
     for (;;) {
         const Tok op = m_tok.kind;
@@ -65,18 +72,21 @@ ExprPtr Parser::parseExpression()
         case Tok::Greater:
         case Tok::LessEqual:
         case Tok::GreaterEqual: {
+            countOperator();
             next();
             ExprPtr r = parseSimpleExpression();
             l = comparison(op, std::move(l), std::move(r));
             break;
         }
         case Tok::KwIn: {
+            countOperator();
             next();
             ExprPtr r = parseSimpleExpression();
             l = membership(std::move(l), std::move(r));
             break;
         }
         case Tok::KwIs: {
+            countOperator();
             next();
             const Type *t = parseTypeName();
             l = requireValue(std::move(l));
@@ -107,6 +117,7 @@ ExprPtr Parser::parseSimpleExpression()
         const Tok op = m_tok.kind;
         if (op != Tok::Plus && op != Tok::Minus && op != Tok::KwOr && op != Tok::KwXor)
             return l;
+        countOperator();
         next();
         ExprPtr r = parseTerm();
         l = binary(op, std::move(l), std::move(r));
@@ -119,6 +130,7 @@ ExprPtr Parser::parseTerm()
     for (;;) {
         const Tok op = m_tok.kind;
         if (op == Tok::KwAs) {
+            countOperator();
             next();
             const Type *t = parseTypeName();
             l = requireValue(std::move(l));
@@ -133,6 +145,7 @@ ExprPtr Parser::parseTerm()
         if (op != Tok::Star && op != Tok::Slash && op != Tok::KwDiv && op != Tok::KwMod && op != Tok::KwAnd
             && op != Tok::KwShl && op != Tok::KwShr)
             return l;
+        countOperator();
         next();
         ExprPtr r = parseFactor();
         l = binary(op, std::move(l), std::move(r));
@@ -315,6 +328,9 @@ ExprPtr Parser::withMember(const QString &name, int row, int col)
 ExprPtr Parser::parseSelectors(ExprPtr e)
 {
     for (;;) {
+        if (m_tok.kind == Tok::Period || m_tok.kind == Tok::LBracket
+            || (m_tok.kind == Tok::LParen && e->type->kind == TypeKind::Procedure))
+            countOperator();
         if (m_tok.kind == Tok::Period) {
             next();
             const int row = m_tok.row, col = m_tok.col;

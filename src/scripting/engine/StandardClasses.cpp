@@ -7,6 +7,12 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Script {
 
 namespace {
@@ -21,6 +27,62 @@ int index(const HostCall &c, int at)
 void bindList(Bindings &b, const char *member, HostFunction f)
 {
     b.bind(QStringLiteral("tstrings.") + QLatin1StringView(member), std::move(f));
+}
+
+[[noreturn]] void cannotOpen(const QString &name, const QString &reason)
+{
+    throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(name, reason));
+}
+
+// The bytes of a regular file of at most MaxLoadFileSize bytes. Anything else is refused before a
+// byte is read: a FIFO would block the script beyond any interrupt, a device like /dev/zero would
+// never end. The open does not wait for a FIFO's writer.
+QByteArray readRegularFile(const QString &name)
+{
+    const QByteArray native = QFile::encodeName(name);
+    int fd = -1;
+    do
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        cannotOpen(name, QString::fromLocal8Bit(strerror(errno)));
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer {fd};
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0)
+        cannotOpen(name, QString::fromLocal8Bit(strerror(errno)));
+    if (!S_ISREG(st.st_mode))
+        cannotOpen(name, QStringLiteral("Not a regular file"));
+    const QString tooLarge = QStringLiteral("Larger than %1 bytes").arg(MaxLoadFileSize);
+    if (st.st_size > MaxLoadFileSize)
+        cannotOpen(name, tooLarge);
+    // The file may grow while it is read: the limit holds for what is read, too.
+    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            if (bytes.size() > MaxLoadFileSize)
+                cannotOpen(name, tooLarge);
+            bytes.resize(std::min(std::max<qsizetype>(bytes.size() * 2, 4096), qsizetype(MaxLoadFileSize + 1)));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw Exception(
+                QStringLiteral("Cannot read file \"%1\". %2").arg(name, QString::fromLocal8Bit(strerror(errno))));
+        }
+        done += got;
+    }
+    bytes.truncate(done);
+    return bytes;
 }
 
 } // namespace
@@ -135,10 +197,7 @@ void installStandardClasses(Declarations &d, Bindings &b)
     bindList(b, "insert", [](HostCall &c) { c.self<List>()->insert(index(c, 0), c.string(1)); });
     bindList(b, "loadfromfile", [](HostCall &c) {
         List *self = c.self<List>();
-        QFile file(c.string(0));
-        if (!file.open(QIODevice::ReadOnly))
-            throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(c.string(0), file.errorString()));
-        QByteArray bytes = file.readAll();
+        const QByteArray bytes = readRegularFile(c.string(0));
         QString text;
         if (bytes.startsWith("\xEF\xBB\xBF"))
             text = QString::fromUtf8(bytes.mid(3));

@@ -44,35 +44,52 @@ private:
     Bindings &m_b;
 };
 
+// Integer text as StrToInt reads it: blanks (anything up to #32) around it, a sign, then decimal
+// digits or `$`/`0x` and hexadecimal digits; nothing else. A 32-bit result takes text up to
+// 4294967295 (or $FFFFFFFF) and wraps it into an Integer, as Delphi does.
 bool parseInteger(const QString &text, std::int64_t &value, bool wide)
 {
-    QString s = text;
-    qsizetype i = 0;
-    while (i < s.size() && s.at(i).unicode() <= ' ')
-        ++i;
-    s = s.mid(i);
+    qsizetype b = 0, e = text.size();
+    while (b < e && text.at(b).unicode() <= ' ')
+        ++b;
+    while (e > b && text.at(e - 1).unicode() <= ' ')
+        --e;
     bool negative = false;
-    if (s.startsWith(u'-') || s.startsWith(u'+')) {
-        negative = s.startsWith(u'-');
-        s = s.mid(1);
+    if (b < e && (text.at(b) == u'-' || text.at(b) == u'+')) {
+        negative = text.at(b) == u'-';
+        ++b;
     }
-    bool ok = false;
-    std::uint64_t magnitude = 0;
-    if (s.startsWith(u'$'))
-        magnitude = s.mid(1).toULongLong(&ok, 16);
-    else if (s.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive))
-        magnitude = s.mid(2).toULongLong(&ok, 16);
-    else if (!s.isEmpty() && s.at(0).isDigit())
-        magnitude = s.toULongLong(&ok, 10);
-    if (!ok)
+    unsigned base = 10;
+    if (b < e && text.at(b) == u'$') {
+        base = 16;
+        ++b;
+    } else if (e - b > 2 && text.at(b) == u'0' && (text.at(b + 1) == u'x' || text.at(b + 1) == u'X')) {
+        base = 16;
+        b += 2;
+    }
+    if (b == e)
         return false;
     const std::uint64_t limit = wide ? (negative ? 0x8000000000000000ull : 0x7FFFFFFFFFFFFFFFull)
                                      : (negative ? 0x80000000ull : 0xFFFFFFFFull);
-    if (magnitude > limit)
-        return false;
+    std::uint64_t magnitude = 0;
+    for (; b < e; ++b) {
+        const char16_t c = text.at(b).unicode();
+        unsigned digit = 0;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        else
+            return false;
+        if (magnitude > (limit - digit) / base)
+            return false;
+        magnitude = magnitude * base + digit;
+    }
     value = negative ? std::int64_t(0 - magnitude) : std::int64_t(magnitude);
-    if (!wide && !negative && magnitude > 0x7FFFFFFF)
-        value = std::int32_t(std::uint32_t(magnitude)); // hexadecimal $FFFFFFFF is -1, as in Delphi
+    if (!wide)
+        value = std::int32_t(std::uint32_t(value));
     return true;
 }
 

@@ -115,9 +115,21 @@ Flow SetLengthStmt::exec(Runtime &rt)
     }
     if (n > MaxArrayLength)
         raise(ErrorKind::OutOfMemory);
+    auto *old = static_cast<ArrayData *>(t->h.get());
+    // Only this variable sees the array: resize it where it is (amortised growth).
+    if (old && t->h.use_count() == 1) {
+        old->items.resize(size_t(n));
+        return Flow::Normal;
+    }
+    // Shared with another variable or held by a var argument: the resized array is a new one, with
+    // its own copies of the records and static arrays in it.
     auto data = std::make_shared<ArrayData>();
-    if (auto *old = static_cast<ArrayData *>(t->h.get()))
-        data->items.assign(old->items.begin(), old->items.begin() + std::min<std::int64_t>(n, old->items.size()));
+    if (old) {
+        const size_t kept = size_t(std::min<std::int64_t>(n, std::int64_t(old->items.size())));
+        data->items.reserve(size_t(n));
+        for (size_t i = 0; i < kept; ++i)
+            data->items.push_back(copyValue(old->items[i], elem));
+    }
     data->items.resize(size_t(n));
     t->h = std::move(data);
     return Flow::Normal;

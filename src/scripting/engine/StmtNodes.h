@@ -116,6 +116,7 @@ struct SetLengthStmt final : Stmt
 {
     ExprPtr target, length;
     bool isString = false;
+    const Type *elem = nullptr; // arrays: the element type, for copies of records and static arrays
     Flow exec(Runtime &rt) override;
 };
 
@@ -205,11 +206,13 @@ struct ForStmt final : Stmt
     IntKind kind = IntKind::Integer;
     Flow exec(Runtime &rt) override
     {
-        variable->ref(rt)->i = from->evalInt(rt);
+        // The loop tests the counter's next value before it wraps into the counter's type, so a
+        // bound at the limit of that type (255 for a Byte, 0 downwards for a Word) ends the loop.
+        std::int64_t next = from->evalInt(rt);
+        variable->ref(rt)->i = next;
         for (;;) {
             const std::int64_t bound = to->evalInt(rt);
-            Value *v = variable->ref(rt);
-            if (down ? v->i < bound : v->i > bound)
+            if (down ? next < bound : next > bound)
                 break;
             rt.checkInterrupt();
             if (body) {
@@ -218,9 +221,11 @@ struct ForStmt final : Stmt
                     break;
                 if (f == Flow::Exit)
                     return f;
-                v = variable->ref(rt);
             }
-            const std::int64_t next = down ? v->i - 1 : v->i + 1;
+            Value *v = variable->ref(rt);
+            if (v->i == (down ? INT64_MIN : INT64_MAX))
+                break; // an Int64 counter has no next value
+            next = down ? v->i - 1 : v->i + 1;
             v->i = truncate ? truncateInt(kind, next) : next;
         }
         return Flow::Normal;
@@ -265,7 +270,9 @@ struct FlowStmt final : Stmt
     Flow exec(Runtime &) override { return flow; }
 };
 
-// `with R do S`: the designator is evaluated once into a hidden slot (its address for records).
+// `with R do S`: the designator is evaluated once into a hidden slot. A record variable is held by
+// its address; a record that is an element or a field is held by its storage, which then stays
+// valid and in place whatever the body does to the array or record around it.
 struct WithStmt final : Stmt
 {
     struct Binding
@@ -273,19 +280,33 @@ struct WithStmt final : Stmt
         ExprPtr slot; // LocalVar/GlobalVar of the hidden slot
         ExprPtr value;
         bool byAddress = false;
+        const Type *record = nullptr; // set when the slot shares the storage of a record designator
     };
     std::vector<Binding> bindings;
     StmtPtr body;
     Flow exec(Runtime &rt) override
     {
+        struct Release
+        {
+            std::vector<Binding> &bindings;
+            Runtime &rt;
+            ~Release()
+            {
+                for (auto &b : bindings)
+                    *b.slot->ref(rt) = Value();
+            }
+        } release {bindings, rt};
         for (auto &b : bindings) {
-            Value *slot = b.slot->ref(rt);
             if (b.byAddress) {
-                slot->p = b.value->ref(rt);
+                b.slot->ref(rt)->p = b.value->ref(rt);
+            } else if (b.record) {
+                Value *storage = b.value->ref(rt);
+                recordOf(*storage, b.record);
+                b.slot->ref(rt)->h = storage->h;
             } else {
                 Value v;
                 b.value->eval(rt, v);
-                *slot = std::move(v);
+                *b.slot->ref(rt) = std::move(v);
             }
         }
         return body ? run(body.get(), rt) : Flow::Normal;

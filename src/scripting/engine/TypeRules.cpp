@@ -163,7 +163,43 @@ bool childrenConstant(Expr *e)
     return false;
 }
 
+bool isUnsigned(IntKind kind)
+{
+    return kind == IntKind::Byte || kind == IntKind::Word || kind == IntKind::Cardinal;
+}
+
+// The type an integer operation is computed in: the wider of its operands' types, at least
+// Integer. Int64 when either is Int64; with a Cardinal, Cardinal when the other operand is unsigned
+// too (a constant that is not negative counts as such, so `C - 1` stays a Cardinal) and Int64 when
+// it may be negative.
+IntKind operationKind(const Expr &l, const Expr &r)
+{
+    const IntKind a = l.type->intKind, b = r.type->intKind;
+    if (a == IntKind::Int64 || b == IntKind::Int64)
+        return IntKind::Int64;
+    if (a != IntKind::Cardinal && b != IntKind::Cardinal)
+        return IntKind::Integer;
+    const auto unsignedOperand = [](const Expr &e) {
+        if (isUnsigned(e.type->intKind))
+            return true;
+        const auto *c = dynamic_cast<const ConstExpr *>(&e);
+        return c && c->value.i >= 0;
+    };
+    return unsignedOperand(l) && unsignedOperand(r) ? IntKind::Cardinal : IntKind::Int64;
+}
+
+// Shifts move the bits of their left operand: its type decides, at least Integer.
+IntKind shiftKind(IntKind left)
+{
+    return left == IntKind::Int64 || left == IntKind::Cardinal ? left : IntKind::Integer;
+}
+
 } // namespace
+
+const Type *Parser::integerType(IntKind kind)
+{
+    return builtin(intKindName(kind));
+}
 
 ExprPtr Parser::constant(const Type *type, const Value &v)
 {
@@ -298,8 +334,11 @@ ExprPtr Parser::negate(ExprPtr e)
 {
     const Type *t = e->type;
     if (t->kind == TypeKind::Integer) {
-        auto n = node<NegInt>(t);
-        n->kind = t->intKind;
+        // At least Integer; a negated Cardinal needs Int64.
+        const IntKind kind
+            = t->intKind == IntKind::Int64 || t->intKind == IntKind::Cardinal ? IntKind::Int64 : IntKind::Integer;
+        auto n = node<NegInt>(integerType(kind));
+        n->kind = kind;
         n->e = std::move(e);
         return fold(std::move(n));
     }
@@ -320,8 +359,9 @@ ExprPtr Parser::logicalNot(ExprPtr e)
     if (t->kind == TypeKind::Boolean)
         return fold(unary<NotBool>(t, std::move(e)));
     if (t->kind == TypeKind::Integer) {
-        auto n = node<NotInt>(t);
-        n->kind = t->intKind;
+        const IntKind kind = shiftKind(t->intKind);
+        auto n = node<NotInt>(integerType(kind));
+        n->kind = kind;
         n->e = std::move(e);
         return fold(std::move(n));
     }
@@ -357,8 +397,10 @@ ExprPtr Parser::binary(Tok tok, ExprPtr l, ExprPtr r)
     case BinOp::Mul:
     case BinOp::Divide:
         if (a->isNumeric() && b->isNumeric()) {
-            if (op != BinOp::Divide && a->kind == TypeKind::Integer && b->kind == TypeKind::Integer)
-                return fold(intArith(op, a->intKind, a, std::move(l), std::move(r)));
+            if (op != BinOp::Divide && a->kind == TypeKind::Integer && b->kind == TypeKind::Integer) {
+                const IntKind kind = operationKind(*l, *r);
+                return fold(intArith(op, kind, integerType(kind), std::move(l), std::move(r)));
+            }
             const Type *real = builtin("Double");
             auto n = makeBinary<RealBinary>(real, coerce(std::move(l), real), coerce(std::move(r), real));
             n->op = op;
@@ -377,8 +419,11 @@ ExprPtr Parser::binary(Tok tok, ExprPtr l, ExprPtr r)
         }
         [[fallthrough]];
     default:
-        if (a->kind == TypeKind::Integer && b->kind == TypeKind::Integer)
-            return fold(intArith(op, a->intKind, a, std::move(l), std::move(r)));
+        if (a->kind == TypeKind::Integer && b->kind == TypeKind::Integer) {
+            const bool shift = op == BinOp::Shl || op == BinOp::Shr;
+            const IntKind kind = shift ? shiftKind(a->intKind) : operationKind(*l, *r);
+            return fold(intArith(op, kind, integerType(kind), std::move(l), std::move(r)));
+        }
         break;
     }
     fail(QStringLiteral("Type mismatch"));
