@@ -1,6 +1,7 @@
 #include "XMLTestSupport.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,29 @@ TEST(XMLReadTest, ExceptionsQuoteTheLine)
     document.Config().CaseInsensitiveAttributes = true;
     EXPECT_EQ(loadError<EXMLNodeAttrNameExists>("<r><a x=\"1\" X=\"2\"/></r>", &document),
         "TXMLAttribute.SetName(): Attribute with the name (\"X\") already exist! (Line: 1)");
+}
+
+TEST(XMLReadTest, ManyAttributesAreCheckedForDuplicatesInLinearTime)
+{
+    // 100,000 distinct attributes once took most of a minute.
+    QByteArray tag = "<r><a";
+    for (int i = 0; i < 100000; ++i)
+        tag += " n" + QByteArray::number(i) + "=\"v\"";
+    QElapsedTimer timer;
+    timer.start();
+    TXMLLib document;
+    const TXMLNode &r = root(document, tag + "/></r>");
+    ASSERT_EQ(r.Nodes().Count(), 1);
+    EXPECT_EQ(r.Nodes()[0]->Attributes().Count(), 100000);
+    EXPECT_EQ(r.Nodes()[0]->Attributes().Items(99999)->Name(), "n99999");
+    EXPECT_LT(timer.elapsed(), 5000);
+
+    // A duplicate far behind its first occurrence is still found.
+    EXPECT_EQ(loadError<EXMLNodeAttrNameExists>(tag + " n5=\"again\"/></r>"),
+        "TXMLAttribute.SetName(): Attribute with the name (\"n5\") already exist! (Line: 1)");
+    document.Config().CaseInsensitiveAttributes = true;
+    EXPECT_EQ(loadError<EXMLNodeAttrNameExists>(tag + " N77=\"again\"/></r>", &document),
+        "TXMLAttribute.SetName(): Attribute with the name (\"N77\") already exist! (Line: 1)");
 }
 
 TEST(XMLReadTest, NameRuleAndCaseOfEndTags)
