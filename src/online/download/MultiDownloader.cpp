@@ -20,7 +20,7 @@ QByteArray TtgMultiDownloader::DefaultReferer()
 
 QByteArray TtgMultiDownloader::AnonymousPassword()
 {
-    return "anonymous@orlenta.org";
+    return Transfer::TTransferOptions().FtpPassword;
 }
 
 Transfer::TTransferOptions TtgMultiDownloader::options(qint64 maxSize) const

@@ -47,7 +47,7 @@ struct TTransferOptions
     // own, such as a test's).
     QString CACertificateFile;
     // Anonymous FTP logs in with this password (an e-mail address, by custom).
-    QByteArray FtpPassword = "orlenta@orlenta.invalid";
+    QByteArray FtpPassword = "anonymous@orlenta.org";
     // Read by the progress callback: once set, the transfer stops soon and fails as cancelled. It
     // may be set from any thread.
     const std::atomic<bool> *Cancel = nullptr;

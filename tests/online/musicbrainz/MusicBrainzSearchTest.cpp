@@ -4,6 +4,7 @@
 #include "online/musicbrainz/MusicBrainz.h"
 #include "online/musicbrainz/MusicBrainzService.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -20,8 +21,9 @@ protected:
     static void SetUpTestSuite()
     {
         s_server = std::make_unique<ServerProcess>();
-        if (!s_server->start(
-                QStringLiteral("http_server.py"), {QStringLiteral("--fixtures"), QStringLiteral(MB_FIXTURE_DIR)}))
+        if (!s_server->start(QStringLiteral("http_server.py"),
+                {QStringLiteral("--fixtures"), QStringLiteral(MB_FIXTURE_DIR), QStringLiteral("--fixtures"),
+                    QStringLiteral(MB_V1_FIXTURE_DIR)}))
             s_startError = s_server->error();
     }
     static void TearDownTestSuite() { s_server.reset(); }
@@ -90,6 +92,26 @@ TEST_F(MusicBrainzSearchTest, ReleaseSearchJoinsTitleAndArtist)
     EXPECT_EQ(lastQuery(), "arid:4f6c1b2e-8d3a-4c57-9a0e-2b7d5e1f9c30");
     ASSERT_TRUE(list.Search(QString(), QStringLiteral("Shore")));
     EXPECT_EQ(lastQuery(), "release:(Shore)");
+}
+
+// Recorded version-1 answers, as an older service sent them, still fill the lists.
+TEST_F(MusicBrainzSearchTest, RecordedVersionOneAnswersReadThroughTheOneCallGet)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    ASSERT_TRUE(Transfer::HttpGetDocument(s_server->url("http", "/fixture/release-search.xml"), buffer));
+    TMBReleaseList releases;
+    ASSERT_TRUE(releases.ParseAnswer(buffer.data())) << releases.LastError().toStdString();
+    ASSERT_EQ(releases.Count(), 2);
+    EXPECT_EQ(releases.Items(0).ReleaseDates, (QStringList {"1997-09-22=GB", "1998=US", "=JP"}));
+
+    QBuffer artistBuffer;
+    artistBuffer.open(QIODevice::ReadWrite);
+    ASSERT_TRUE(Transfer::HttpGetDocument(s_server->url("http", "/fixture/artist-search.xml"), artistBuffer));
+    TMBArtistList artists;
+    ASSERT_TRUE(artists.ParseAnswer(artistBuffer.data())) << artists.LastError().toStdString();
+    EXPECT_EQ(artists.Count(), 3);
+    EXPECT_EQ(artists.Items(0).LifeSpanEnd, "2003-06-14");
 }
 
 TEST_F(MusicBrainzSearchTest, FailuresAreToldNotHidden)

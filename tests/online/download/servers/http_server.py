@@ -9,7 +9,7 @@ Prints "PORT <n>" once it listens. Routes:
   /slow                 waits --slow seconds before answering
   /endless              an answer without a length that never ends
   /announced-huge       announces 1 GB and sends a little
-  /fixture/<name>       a file of the fixture folder
+  /fixture/<name>       a file of the first fixture folder that has it
   /ws/2/artist/, /ws/2/release/
                         recorded web-service answers (see service_answer)
   /_log                 the raw paths of the requests so far (except /_ ones), one per line
@@ -45,8 +45,15 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def fixture_path(self, name):
+        for folder in self.server.fixtures:
+            path = os.path.join(folder, name)
+            if os.path.isfile(path):
+                return path
+        return None
+
     def fixture(self, name):
-        with open(os.path.join(self.server.fixtures, name), "rb") as f:
+        with open(self.fixture_path(name), "rb") as f:
             return f.read()
 
     def service_answer(self, kind, query):
@@ -111,7 +118,7 @@ class Handler(BaseHTTPRequestHandler):
             return
         if path.startswith("/fixture/"):
             name = os.path.basename(path[len("/fixture/"):])
-            if os.path.exists(os.path.join(self.server.fixtures, name)):
+            if self.fixture_path(name):
                 return self.answer(200, self.fixture(name), "application/octet-stream")
         for kind in ("artist", "release"):
             if path == "/ws/2/%s/" % kind:
@@ -121,13 +128,13 @@ class Handler(BaseHTTPRequestHandler):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--fixtures", default=".")
+    parser.add_argument("--fixtures", action="append", default=[], help="a folder of fixtures (repeatable)")
     parser.add_argument("--slow", type=float, default=10.0)
     parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
     args = parser.parse_args()
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
-    server.fixtures = args.fixtures
+    server.fixtures = args.fixtures or ["."]
     server.slow = args.slow
     if args.tls:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
