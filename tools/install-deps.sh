@@ -9,7 +9,8 @@ qt6-base-dev libqscintilla2-qt6-dev qt6-multimedia-dev
 gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
 libcurl4-openssl-dev zlib1g-dev libgtest-dev python3-mutagen flac vorbis-tools opus-tools
 clang libclang-rt-14-dev
-libqt6svg6 librsvg2-bin desktop-file-utils appstream dpkg-dev file"
+libqt6svg6 librsvg2-bin desktop-file-utils appstream dpkg-dev file
+python3-pyftpdlib openssl"
 
 missing=""
 for p in $PACKAGES "$@"; do

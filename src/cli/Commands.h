@@ -15,5 +15,7 @@ int runList(TSession &session, const QStringList &arguments);
 int runAutocorrect(TSession &session, const QStringList &arguments);
 int runRename(TSession &session, const QStringList &arguments);
 int runFromName(TSession &session, const QStringList &arguments);
+int runMusicBrainz(TSession &session, const QStringList &arguments);
+int runFetch(TSession &session, const QStringList &arguments);
 
 } // namespace Cli

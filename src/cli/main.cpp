@@ -45,6 +45,14 @@ const std::array verbs = {
     Verb {"fromname", Cli::runFromName,
         "fromname DIR PATTERN [-r] [--id3v1] [--id3v2] [--vorbis] [--save] [--threads N]\n"
         "      Fills tags from the file names (and paths) by PATTERN."},
+    Verb {"musicbrainz", Cli::runMusicBrainz,
+        "musicbrainz artists NAME [--json]\n"
+        "  musicbrainz releases ARTIST_ID [TITLE] [--json]\n"
+        "      Searches MusicBrainz (ORLENTA_MUSICBRAINZ_HOST overrides https://musicbrainz.org) and\n"
+        "      prints one row per artist or release, or with --json one JSON object per line."},
+    Verb {"fetch", Cli::runFetch,
+        "fetch URL [-o FILE]\n"
+        "      Downloads an http, https or ftp address or a local file to standard output or FILE."},
     Verb {"script", Cli::runScript,
         "script run FILE.trpas\n"
         "      Compiles and runs a Pascal Script; ShowMessage and WriteLn print a line."},

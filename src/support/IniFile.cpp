@@ -226,8 +226,12 @@ bool IniFile::readBool(QByteArrayView section, QByteArrayView key, bool defaultV
     return readInteger(section, key, sentinel) != 0;
 }
 
-void IniFile::writeString(QByteArrayView section, QByteArrayView key, const QByteArray &value)
+bool IniFile::writeString(QByteArrayView section, QByteArrayView key, const QByteArray &value)
 {
+    const auto breaksLine = [](QByteArrayView text) { return text.contains('\n') || text.contains('\r'); };
+    if (breaksLine(section) || breaksLine(key) || breaksLine(value) || section.contains(']') || key.contains('=')
+        || key.trimmed().isEmpty() || key.trimmed().startsWith('[') || key.trimmed().startsWith(';'))
+        return false;
     Section *found = findSection(section);
     if (!found) {
         m_sections.append(Section {section.toByteArray(), {}});
@@ -236,10 +240,11 @@ void IniFile::writeString(QByteArrayView section, QByteArrayView key, const QByt
     for (Line &line : found->lines) {
         if (line.isValue && sameName(line.key, key)) {
             line.value = value;
-            return;
+            return true;
         }
     }
     found->lines.append(Line {key.toByteArray(), value, true});
+    return true;
 }
 
 void IniFile::writeInteger(QByteArrayView section, QByteArrayView key, int value)

@@ -53,8 +53,11 @@ public:
     bool readBool(QByteArrayView section, QByteArrayView key, bool defaultValue) const;
 
     // Replaces the first key of that name, else appends it (adding the section at the end when it
-    // is missing). A value must not hold a line break: the format has no way to keep one.
-    void writeString(QByteArrayView section, QByteArrayView key, const QByteArray &value);
+    // is missing). The format has no way to keep a line break: a section, key or value holding one
+    // (or a section name with "]", a key with "=" or starting as a section or a comment would) make
+    // lines of its own on reading, so it is
+    // refused, nothing is written and the result is false.
+    bool writeString(QByteArrayView section, QByteArrayView key, const QByteArray &value);
     void writeInteger(QByteArrayView section, QByteArrayView key, int value);
     // Written as "1" or "0".
     void writeBool(QByteArrayView section, QByteArrayView key, bool value);

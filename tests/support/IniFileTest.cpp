@@ -92,6 +92,32 @@ TEST(IniFileTest, WritesEraseAndSaveAtomically)
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("MusicBrainz"))).entryList(QDir::Files), QStringList({"Artists.ini"}));
 }
 
+TEST(IniFileTest, RefusesWhatWouldInjectLinesOnReading)
+{
+    IniFile ini;
+    ASSERT_TRUE(ini.writeString("S", "Name", "plain"));
+    const struct
+    {
+        QByteArray section, key, value;
+    } refused[] = {
+        {"S", "Name", "Evil\r\n[Other]\r\nName=x"},
+        {"S", "Name", "line\nbreak"},
+        {"S", "Name", "carriage\rreturn"},
+        {"S]x", "Name", "v"},
+        {"S\n", "Name", "v"},
+        {"S", "Na=me", "v"},
+        {"S", "[T]", "v"},
+        {"S", ";note", "v"},
+        {"S", "", "v"},
+    };
+    for (const auto &item : refused)
+        EXPECT_FALSE(ini.writeString(item.section, item.key, item.value)) << item.value.constData();
+    IniFile reread;
+    reread.loadFromData(ini.toData());
+    EXPECT_EQ(reread.sections(), QList<QByteArray>({"S"}));
+    EXPECT_EQ(reread.values("S"), (QList<std::pair<QByteArray, QByteArray>> {{"Name", "plain"}}));
+}
+
 TEST(IniFileTest, CommentsSurviveARewrite)
 {
     IniFile ini;

@@ -171,6 +171,15 @@ TXMLAttribute *TXMLAttributeList::Add(const QString &name, const QString &value)
     return m_items.back().get();
 }
 
+TXMLAttribute *TXMLAttributeList::appendUnchecked(const QString &name, const QString &value)
+{
+    auto attribute = std::make_unique<TXMLAttribute>(this);
+    attribute->m_name = name;
+    attribute->Value().SetText(value);
+    m_items.push_back(std::move(attribute));
+    return m_items.back().get();
+}
+
 void TXMLAttributeList::Delete(int index)
 {
     if (index < 0 || index >= Count())

@@ -50,6 +50,7 @@ public:
 
 private:
     friend class TXMLNode;
+    friend class TXMLAttributeList;
     TXMLAttributeList *m_list;
     QString m_name;
     TXMLValue m_value;
@@ -87,7 +88,11 @@ public:
 private:
     friend class TXMLNode;
     friend class TXMLAttribute;
+    friend class XMLReader;
     int indexOfOther(const QString &name, const TXMLAttribute *except) const;
+    // Appends without looking for the name among the others: the reader keeps its own set of the
+    // names of a start tag, so a tag with many attributes is not read in quadratic time.
+    TXMLAttribute *appendUnchecked(const QString &name, const QString &value);
 
     const TXMLLibConfig *m_config;
     TXMLNode *m_node;

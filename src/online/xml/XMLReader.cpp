@@ -2,6 +2,8 @@
 
 #include "online/xml/XMLNode.h"
 
+#include <QSet>
+
 #include <cstring>
 #include <vector>
 
@@ -181,6 +183,8 @@ XMLReader::Value XMLReader::readValue()
 void XMLReader::ParseAttributes(TXMLNode &node, const QByteArray &text)
 {
     const QByteArray &quotes = node.Config().QuoteChars;
+    const bool caseInsensitive = node.Config().CaseInsensitiveAttributes;
+    QSet<QString> seen;
     const qsizetype size = text.size();
     const char *data = text.constData();
     qsizetype i = 0;
@@ -207,7 +211,18 @@ void XMLReader::ParseAttributes(TXMLNode &node, const QByteArray &text)
         if (close < 0)
             return;
         const QByteArray value = text.mid(i + 1, close - i - 1).trimmed();
-        node.m_attributes.Add(node.DecodeText(name.trimmed(), true), node.DecodeText(value, false));
+        const QString decodedName = node.DecodeText(name.trimmed(), true);
+        // An empty name, or one the list cannot take for another reason, goes the checked way
+        // for its exception; all others are checked against the set in constant time.
+        if (decodedName.isEmpty() || node.m_attributes.Count() != int(seen.size())) {
+            node.m_attributes.Add(decodedName, node.DecodeText(value, false));
+        } else {
+            const QString key = caseInsensitive ? decodedName.toCaseFolded() : decodedName;
+            if (seen.contains(key))
+                node.m_attributes.Add(decodedName, {}); // raises EXMLNodeAttrNameExists
+            seen.insert(key);
+            node.m_attributes.appendUnchecked(decodedName, node.DecodeText(value, false));
+        }
         i = close + 1;
     }
 }

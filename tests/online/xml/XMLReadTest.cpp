@@ -1,6 +1,7 @@
 #include "XMLTestSupport.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,34 @@ TEST(XMLReadTest, ExceptionsQuoteTheLine)
     document.Config().CaseInsensitiveAttributes = true;
     EXPECT_EQ(loadError<EXMLNodeAttrNameExists>("<r><a x=\"1\" X=\"2\"/></r>", &document),
         "TXMLAttribute.SetName(): Attribute with the name (\"X\") already exist! (Line: 1)");
+}
+
+TEST(XMLReadTest, ManyAttributesAreCheckedForDuplicatesInLinearTime)
+{
+    const auto tagWith = [](int count) {
+        QByteArray tag = "<r><a";
+        for (int i = 0; i < count; ++i)
+            tag += " n" + QByteArray::number(i) + "=\"v\"";
+        return tag;
+    };
+    // 100,000 distinct attributes once took most of a minute; half of them a quarter of that.
+    const QByteArray many = tagWith(50000);
+    QElapsedTimer timer;
+    timer.start();
+    TXMLLib document;
+    const TXMLNode &r = root(document, many + "/></r>");
+    ASSERT_EQ(r.Nodes().Count(), 1);
+    EXPECT_EQ(r.Nodes()[0]->Attributes().Count(), 50000);
+    EXPECT_EQ(r.Nodes()[0]->Attributes().Items(49999)->Name(), "n49999");
+    EXPECT_LT(timer.elapsed(), 4000);
+
+    // A duplicate far behind its first occurrence is still found.
+    const QByteArray some = tagWith(2000);
+    EXPECT_EQ(loadError<EXMLNodeAttrNameExists>(some + " n5=\"again\"/></r>"),
+        "TXMLAttribute.SetName(): Attribute with the name (\"n5\") already exist! (Line: 1)");
+    document.Config().CaseInsensitiveAttributes = true;
+    EXPECT_EQ(loadError<EXMLNodeAttrNameExists>(some + " N77=\"again\"/></r>", &document),
+        "TXMLAttribute.SetName(): Attribute with the name (\"N77\") already exist! (Line: 1)");
 }
 
 TEST(XMLReadTest, NameRuleAndCaseOfEndTags)

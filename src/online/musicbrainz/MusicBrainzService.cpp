@@ -1,0 +1,138 @@
+#include "MusicBrainzService.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace MusicBrainz {
+
+namespace {
+
+std::atomic<int> g_interval {1000};
+
+struct Pace
+{
+    std::mutex mutex;
+    std::chrono::steady_clock::time_point last {};
+    bool any = false;
+};
+
+Pace &pace()
+{
+    static Pace instance;
+    return instance;
+}
+
+// Waits until the interval since the previous request has passed; false when cancelled.
+bool waitForTurn(const std::atomic<bool> *cancel)
+{
+    Pace &p = pace();
+    std::lock_guard lock(p.mutex);
+    const auto due = p.last + std::chrono::milliseconds(g_interval.load());
+    while (p.any && std::chrono::steady_clock::now() < due) {
+        if (cancel && cancel->load())
+            return false;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            due - std::chrono::steady_clock::now(), std::chrono::milliseconds(50)));
+    }
+    p.last = std::chrono::steady_clock::now();
+    p.any = true;
+    return true;
+}
+
+} // namespace
+
+QByteArray ServiceHost(QString *error)
+{
+    const QByteArray configured = qgetenv(HostVariable);
+    if (configured.isEmpty())
+        return DefaultHost;
+    const QUrl url(QString::fromUtf8(configured), QUrl::StrictMode);
+    const bool plain = url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") && !url.host().isEmpty()
+        && (url.path().isEmpty() || url.path() == u"/") && !url.hasQuery() && !url.hasFragment()
+        && url.userInfo().isEmpty();
+    if (!plain) {
+        if (error) {
+            *error = QStringLiteral("%1 is \"%2\", not scheme://host[:port]")
+                         .arg(QLatin1String(HostVariable), QString::fromUtf8(configured));
+        }
+        return {};
+    }
+    return url.adjusted(QUrl::RemovePath).toEncoded();
+}
+
+bool IsMBID(const QString &id)
+{
+    static const QRegularExpression form(
+        QStringLiteral("\\A[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}\\z"));
+    return form.match(id).hasMatch();
+}
+
+QString LuceneEscape(const QString &text)
+{
+    static const QString special = QStringLiteral("+-&|!(){}[]^\"~*?:\\/");
+    QString escaped;
+    escaped.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        if (special.contains(c))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    // The operator words would join or negate terms; the service's search ignores letter case.
+    static const QRegularExpression operators(QStringLiteral("\\b(AND|OR|NOT)\\b"));
+    QRegularExpressionMatchIterator it = operators.globalMatch(escaped);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        escaped.replace(match.capturedStart(), match.capturedLength(), match.captured().toLower());
+    }
+    return escaped;
+}
+
+int MinimumRequestInterval()
+{
+    return g_interval.load();
+}
+
+void SetMinimumRequestInterval(int milliseconds)
+{
+    g_interval.store(qMax(0, milliseconds));
+}
+
+QString LookupFailed(const QString &reason)
+{
+    return QStringLiteral("MusicBrainz lookup failed: %1").arg(reason);
+}
+
+Transfer::TTransferResult Get(
+    const QByteArray &pathAndQuery, const Transfer::TTransferOptions &options, QString &failure)
+{
+    failure.clear();
+    Transfer::TTransferResult result;
+    QString hostError;
+    const QByteArray host = ServiceHost(&hostError);
+    if (host.isEmpty()) {
+        result.Error = hostError;
+        failure = LookupFailed(hostError);
+        return result;
+    }
+    if (!waitForTurn(options.Cancel)) {
+        result.Outcome = Transfer::TTransferOutcome::toCancelled;
+        result.Error = QStringLiteral("cancelled");
+        failure = LookupFailed(result.Error);
+        return result;
+    }
+    Transfer::TTransferOptions capped = options;
+    capped.MaxSize = qMin(options.MaxSize, Transfer::MaxTextSize);
+    result = Transfer::HttpGet(host + pathAndQuery, capped);
+    if (!result.HttpSuccess())
+        failure = LookupFailed(result.FailureReason());
+    else if (result.Body.trimmed().isEmpty())
+        failure = LookupFailed(QStringLiteral("the service sent an empty answer"));
+    return result;
+}
+
+} // namespace MusicBrainz
