@@ -1,0 +1,169 @@
+#include "BindingSupport.h"
+
+#include "platform/Exceptions.h"
+#include "tags/TaggedFile.h"
+#include "tags/id3v1/TagID3v1.h"
+#include "tags/id3v2/TagID3v2.h"
+#include "tags/vorbis/TagVorbis.h"
+#include "tags/wav/TagWave.h"
+
+namespace TagScript {
+
+const ClassInfo *TRunContext::classNamed(const QString &name) const
+{
+    auto it = classes.constFind(name);
+    if (it != classes.cend())
+        return it.value();
+    const ClassInfo *cls = engine ? engine->findClass(name) : nullptr;
+    if (!cls)
+        throw Exception(QStringLiteral("The class %1 is not declared").arg(name));
+    classes.insert(name, cls);
+    return cls;
+}
+
+const TRunContext &context(const HostCall &c)
+{
+    const auto *run = static_cast<const TRunContext *>(c.runtime().hostData);
+    if (!run)
+        throw Exception(QStringLiteral("The tag library is not installed for this run"));
+    return *run;
+}
+
+const ClassInfo *classNamed(const HostCall &c, const QString &name)
+{
+    return context(c).classNamed(name);
+}
+
+QStringList stringsArgument(const HostCall &c, int index)
+{
+    return argument<ScriptStringList>(c, index).strings();
+}
+
+void setStringsArgument(const HostCall &c, int index, const QStringList &lines)
+{
+    ScriptStringList &list = argument<ScriptStringList>(c, index);
+    list.clear();
+    for (const QString &line : lines)
+        list.add(line);
+}
+
+ObjectPtr wrapTag(const HostCall &c, TTagBase *tag)
+{
+    if (!tag)
+        return nullptr;
+    QString cls = QStringLiteral("TTagBase");
+    if (dynamic_cast<TTagID3v1 *>(tag))
+        cls = QStringLiteral("TTagID3v1");
+    else if (dynamic_cast<TTagID3v2 *>(tag))
+        cls = QStringLiteral("TTagID3v2");
+    else if (dynamic_cast<TTagVorbis *>(tag))
+        cls = QStringLiteral("TTagVorbis");
+    else if (dynamic_cast<TTagWave *>(tag))
+        cls = QStringLiteral("TTagWave");
+    return wrap<TTagBase>(c, tag, classNamed(c, cls), tag->LifetimeToken());
+}
+
+ObjectPtr wrapFile(const HostCall &c, TTaggedFile *file)
+{
+    if (!file)
+        return nullptr;
+    return wrap(c, file, classNamed(c, QStringLiteral("TTaggedFile")), file->LifetimeToken());
+}
+
+TLiveStringList::TLiveStringList(const ClassInfo *cls, Reader read, Writer write)
+    : Script::HostObject<ScriptStringList>(cls, &m_list, false)
+    , m_reader(std::move(read))
+    , m_writer(std::move(write))
+{ }
+
+void TLiveStringList::beforeHostCall()
+{
+    m_read = m_reader();
+    if (m_list.strings() == m_read)
+        return;
+    m_list.clear();
+    for (const QString &line : std::as_const(m_read))
+        m_list.add(line);
+    // A sorted list may have dropped or reordered lines: what the script sees is what it has.
+    m_read = m_list.strings();
+}
+
+void TLiveStringList::afterHostCall()
+{
+    const QStringList now = m_list.strings();
+    if (now == m_read)
+        return;
+    if (!m_writer) {
+        m_list.clear();
+        for (const QString &line : std::as_const(m_read))
+            m_list.add(line);
+        throw Exception(QStringLiteral("This list is read-only"));
+    }
+    const QStringList before = m_read;
+    m_read = now;
+    m_writer(before, now);
+}
+
+ObjectPtr liveList(const HostCall &c, const void *key, std::weak_ptr<const void> lifetime, TLiveStringList::Reader read,
+    TLiveStringList::Writer write)
+{
+    const ClassInfo *cls = classNamed(c, QStringLiteral("TStringList"));
+    Script::Runtime &rt = c.runtime();
+    if (auto cached = rt.cachedWrapper(key, cls))
+        return cached;
+    auto list = std::make_shared<TLiveStringList>(cls, std::move(read), std::move(write));
+    list->setLifetime(std::move(lifetime));
+    rt.cacheWrapper(key, list);
+    return list;
+}
+
+std::pair<QString, QString> splitLine(const QString &line)
+{
+    const qsizetype at = line.indexOf(u'=');
+    if (at < 0)
+        return {line, QString()};
+    return {line.left(at), line.mid(at + 1)};
+}
+
+void applyLineChanges(const QStringList &before, const QStringList &after,
+    const std::function<void(const QString &, const QString &)> &update)
+{
+    auto firstValues = [](const QStringList &lines) {
+        QList<std::pair<QString, QString>> values;
+        QHash<QString, qsizetype> seen;
+        for (const QString &line : lines) {
+            auto [name, value] = splitLine(line);
+            const QString key = name.toCaseFolded();
+            if (name.isEmpty() || seen.contains(key))
+                continue;
+            seen.insert(key, values.size());
+            values.append({name, value});
+        }
+        return std::pair {values, seen};
+    };
+    const auto [old, oldIndex] = firstValues(before);
+    const auto [now, nowIndex] = firstValues(after);
+    for (const auto &[name, value] : old)
+        if (!nowIndex.contains(name.toCaseFolded()))
+            update(name, QString());
+    for (const auto &[name, value] : now) {
+        const auto it = oldIndex.constFind(name.toCaseFolded());
+        if (it == oldIndex.cend() || old.at(it.value()).second != value)
+            update(name, value);
+    }
+}
+
+QString bytesToScript(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes);
+}
+
+QByteArray scriptToBytes(const QString &text)
+{
+    for (QChar ch : text)
+        if (ch.unicode() > 0xFF)
+            throw Exception(QStringLiteral("A byte string holds characters #0 to #255 only"));
+    return text.toLatin1();
+}
+
+} // namespace TagScript
