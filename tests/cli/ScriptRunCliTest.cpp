@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 using TestSupport::runCli;
@@ -251,6 +253,25 @@ TEST_F(ScriptRun, RuntimeErrorWritesNothingMore)
     EXPECT_EQ(frame("cover_img.mp3", "TIT2"), "Saved");
     EXPECT_EQ(frame("rev_frame_sync_search.mp3", "TIT2"), "Foo title");
     EXPECT_TRUE(TestSupport::temporaryLeftovers(folder()).isEmpty());
+}
+
+// Ctrl+C stops the script; with --save nothing it changed is written.
+TEST_F(ScriptRun, InterruptWritesNothing)
+{
+    PREPARE({"tinytag/cover_img.mp3"});
+    const QByteArray before = TestSupport::readFile(QDir(folder()).filePath("cover_img.mp3"));
+    const QString path = QDir(folder()).filePath("../loop.trpas");
+    TestSupport::writeFile(
+        path, "begin Files[0].TagID3v2.Title := 'Never'; ShowMessage('ready'); while True do ; end.");
+    QProcess cli;
+    cli.start(TestSupport::cliPath(), {"script", "run", path, "--folder", folder(), "--save"});
+    ASSERT_TRUE(cli.waitForReadyRead(60000));
+    EXPECT_EQ(cli.readLine(), "ready\n");
+    ::kill(pid_t(cli.processId()), SIGINT);
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    EXPECT_EQ(cli.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(cli.readAllStandardError()).contains("Script interrupted"));
+    EXPECT_EQ(TestSupport::readFile(QDir(folder()).filePath("cover_img.mp3")), before);
 }
 
 TEST(ScriptRunOptions, BadCommandLines)

@@ -340,3 +340,19 @@ TEST(TagBindingInterrupt, SaveStopsBetweenFiles)
     EXPECT_TRUE(run.files().Item(1).TagOrFileChanged());
     EXPECT_TRUE(TestSupport::temporaryLeftovers(run.folder()).isEmpty());
 }
+
+// Ctrl+C during a load the script started: the load stops, the script ends there.
+TEST(TagBindingInterrupt, LoadStops)
+{
+    TagRun run({"mutagen/silence-44-s.mp3", "tinytag/cover_img.mp3", "mutagen/vbri.mp3"});
+    REQUIRE_CORPUS(run);
+    QObject::connect(
+        run.files().Events(), &TTaggedFileListEvents::LoadProgress, [&run](int current, int, const QString &) {
+            if (current == 1)
+                run.interrupt().store(true);
+        });
+    EXPECT_FALSE(run.run(QStringLiteral("begin Files.LoadFromPath(Files.BasePath); WriteLn('after'); end.")));
+    EXPECT_TRUE(run.error().contains("interrupted")) << run.error().toStdString();
+    EXPECT_TRUE(run.output().isEmpty());
+    EXPECT_LT(run.files().Count(), 3);
+}
