@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -253,6 +254,51 @@ TEST_F(ScriptRun, RuntimeErrorWritesNothingMore)
     EXPECT_EQ(frame("cover_img.mp3", "TIT2"), "Saved");
     EXPECT_EQ(frame("rev_frame_sync_search.mp3", "TIT2"), "Foo title");
     EXPECT_TRUE(TestSupport::temporaryLeftovers(folder()).isEmpty());
+}
+
+// Beyond the ID3 tags: a file's Vorbis comments and WAV INFO entries, through the common
+// properties and their name=value lists.
+TEST_F(ScriptRun, VorbisAndWaveTags)
+{
+    PREPARE({"taglib/silence-44-s.flac", "taglib/uint8we.wav"});
+    const auto run = script(QStringLiteral(R"(
+var i: Integer; F: TTaggedFile;
+begin
+  for i := 0 to Files.Count - 1 do begin
+    F := Files[i];
+    if F.TagVorbis.TagExists then begin
+      ShowMessage(F.TagVorbis.StringTags.Values['ALBUM']);
+      F.TagVorbis.StringTags.Values['TITLE'] := 'Vorbis Title';
+      F.TagVorbis.Artist := 'Someone';
+    end;
+    if F.TagWave.TagExists then begin
+      F.TagWave.Title := 'Wave Title';
+      F.TagWave.StringTags.Values['ICMT'] := 'note';
+    end;
+  end;
+end.)"));
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith("Quod Libet Test Data\n")) << run.out.toStdString();
+    auto dump = [this](const char *script, const QString &name) {
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(ORLENTA_SOURCE_DIR "/tests/tags/") + QLatin1StringView(script),
+                QDir(folder()).filePath(name)});
+        python.waitForFinished(60000);
+        return QJsonDocument::fromJson(python.readAllStandardOutput().split('\n').value(0)).object();
+    };
+    auto pairs = [](const QJsonValue &list) {
+        QStringList lines;
+        for (const QJsonValue &pair : list.toArray())
+            lines << pair.toArray().at(0).toString().toUpper() + u'=' + pair.toArray().at(1).toString();
+        return lines;
+    };
+    const QStringList comments = pairs(dump("vorbis/mutagen_vorbis.py", "silence-44-s.flac")["comments"]);
+    EXPECT_TRUE(comments.contains("TITLE=Vorbis Title")) << comments.join(u'|').toStdString();
+    EXPECT_TRUE(comments.contains("ARTIST=Someone")) << comments.join(u'|').toStdString();
+    const QStringList info = pairs(dump("wav/riff_info_dump.py", "uint8we.wav")["info"]);
+    EXPECT_TRUE(info.contains("INAM=Wave Title")) << info.join(u'|').toStdString();
+    EXPECT_TRUE(info.contains("ICMT=note")) << info.join(u'|').toStdString();
 }
 
 // Ctrl+C stops the script; with --save nothing it changed is written.
