@@ -64,6 +64,7 @@ public:
 
     // Expires when this object is destroyed.
     std::weak_ptr<const void> LifetimeToken() const { return m_lifetime.Token(); }
+    const TLifetime &Lifetime() const { return m_lifetime; }
 
     bool Changed() const { return m_changed; }
     void SetChanged(bool value) { m_changed = value; }

@@ -36,6 +36,7 @@ public:
     TTaggedFileList *Owner() const { return m_owner; }
     // Expires when this object is destroyed.
     std::weak_ptr<const void> LifetimeToken() const { return m_lifetime.Token(); }
+    const TLifetime &Lifetime() const { return m_lifetime; }
 
     // Copies the owner list, the two ID3 tags and the file name of `source`.
     void Assign(const TTaggedFile &source);

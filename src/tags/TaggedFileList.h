@@ -66,6 +66,7 @@ public:
     void Delete(int index);
     // Expires when this object is destroyed.
     std::weak_ptr<const void> LifetimeToken() const { return m_lifetime.Token(); }
+    const TLifetime &Lifetime() const { return m_lifetime; }
 
     TTaggedFile *FindFilename(const QString &fileName) const;
     TTaggedFile *FindFilenameOnly(const QString &fileName) const;

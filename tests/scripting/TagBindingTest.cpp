@@ -162,6 +162,8 @@ begin
   WriteLn(L.Text);
   L.Free;
   Files[2].TagID3v2.Title := 'New';
+  if (Files.FindTagID3v2(Files[2].TagID3v2) = Files[2]) and (Files[2].TagID3v2 <> Files[1].TagID3v2) then
+    WriteLn('same objects');
   if Files[2].TagID3v2.Changed then WriteLn('changed');
 end.)")))
         << run.error().toStdString();
@@ -172,6 +174,7 @@ end.)")))
     EXPECT_EQ(run.output().at(3), "images 0");
     // The files share no text frame with the same value but for none: the ID3v1-only file has none.
     EXPECT_EQ(run.output().at(4).trimmed(), QString());
+    EXPECT_EQ(run.output().value(run.output().size() - 2), "same objects");
     EXPECT_EQ(run.output().last(), "changed");
     EXPECT_EQ(run.files().Item(2).TagID3v2().GetTitle(), "New");
 }

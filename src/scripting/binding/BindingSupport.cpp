@@ -7,18 +7,25 @@
 #include "tags/vorbis/TagVorbis.h"
 #include "tags/wav/TagWave.h"
 
+#include <iterator>
+#include <typeinfo>
+
 namespace TagScript {
 
-const ClassInfo *TRunContext::classNamed(const QString &name) const
+const ClassInfo *TRunContext::classOf(TClass cls) const
 {
-    auto it = classes.constFind(name);
-    if (it != classes.cend())
-        return it.value();
-    const ClassInfo *cls = engine ? engine->findClass(name) : nullptr;
-    if (!cls)
-        throw Exception(QStringLiteral("The class %1 is not declared").arg(name));
-    classes.insert(name, cls);
-    return cls;
+    static const char *const names[] = {"TTaggedFileList", "TTaggedFile", "TTagBase", "TTagID3v1", "TTagID3v2",
+        "TTagVorbis", "TTagWave", "TStringList", "TID3v2PictureList", "TID3v2Picture", "TID3v2TextList", "TID3v2Text",
+        "TID3v2UnknownDataList", "TID3v2UnknownData"};
+    static_assert(std::size(names) == size_t(TClass::Count));
+    const ClassInfo *&known = classes[int(cls)];
+    if (!known) {
+        const QString name = QString::fromLatin1(names[int(cls)]);
+        known = engine ? engine->findClass(name) : nullptr;
+        if (!known)
+            throw Exception(QStringLiteral("The class %1 is not declared").arg(name));
+    }
+    return known;
 }
 
 const TRunContext &context(const HostCall &c)
@@ -29,9 +36,9 @@ const TRunContext &context(const HostCall &c)
     return *run;
 }
 
-const ClassInfo *classNamed(const HostCall &c, const QString &name)
+const ClassInfo *classOf(const HostCall &c, TClass cls)
 {
-    return context(c).classNamed(name);
+    return context(c).classOf(cls);
 }
 
 QStringList stringsArgument(const HostCall &c, int index)
@@ -51,23 +58,24 @@ ObjectPtr wrapTag(const HostCall &c, TTagBase *tag)
 {
     if (!tag)
         return nullptr;
-    QString cls = QStringLiteral("TTagBase");
-    if (dynamic_cast<TTagID3v1 *>(tag))
-        cls = QStringLiteral("TTagID3v1");
-    else if (dynamic_cast<TTagID3v2 *>(tag))
-        cls = QStringLiteral("TTagID3v2");
-    else if (dynamic_cast<TTagVorbis *>(tag))
-        cls = QStringLiteral("TTagVorbis");
-    else if (dynamic_cast<TTagWave *>(tag))
-        cls = QStringLiteral("TTagWave");
-    return wrap<TTagBase>(c, tag, classNamed(c, cls), tag->LifetimeToken());
+    const std::type_info &type = typeid(*tag);
+    TClass cls = TClass::TagBase;
+    if (type == typeid(TTagID3v2))
+        cls = TClass::TagID3v2;
+    else if (type == typeid(TTagID3v1))
+        cls = TClass::TagID3v1;
+    else if (type == typeid(TTagVorbis))
+        cls = TClass::TagVorbis;
+    else if (type == typeid(TTagWave))
+        cls = TClass::TagWave;
+    return wrapOwn<TTagBase>(c, tag, tag->Lifetime(), classOf(c, cls));
 }
 
 ObjectPtr wrapFile(const HostCall &c, TTaggedFile *file)
 {
     if (!file)
         return nullptr;
-    return wrap(c, file, classNamed(c, QStringLiteral("TTaggedFile")), file->LifetimeToken());
+    return wrapOwn(c, file, file->Lifetime(), classOf(c, TClass::TaggedFile));
 }
 
 TLiveStringList::TLiveStringList(const ClassInfo *cls, Reader read, Writer write)
@@ -107,7 +115,7 @@ void TLiveStringList::afterHostCall()
 ObjectPtr liveList(const HostCall &c, const void *key, std::weak_ptr<const void> lifetime, TLiveStringList::Reader read,
     TLiveStringList::Writer write)
 {
-    const ClassInfo *cls = classNamed(c, QStringLiteral("TStringList"));
+    const ClassInfo *cls = classOf(c, TClass::StringList);
     Script::Runtime &rt = c.runtime();
     if (auto cached = rt.cachedWrapper(key, cls))
         return cached;

@@ -5,6 +5,8 @@
 #include "scripting/engine/HostCall.h"
 #include "scripting/engine/ScriptStringList.h"
 
+#include "tags/Lifetime.h"
+
 #include <QHash>
 #include <QStringList>
 
@@ -25,20 +27,65 @@ using Script::ScriptObject;
 using Script::ScriptStringList;
 using ObjectPtr = std::shared_ptr<ScriptObject>;
 
+// The classes the binding hands out objects of.
+enum class TClass {
+    TaggedFileList,
+    TaggedFile,
+    TagBase,
+    TagID3v1,
+    TagID3v2,
+    TagVorbis,
+    TagWave,
+    StringList,
+    PictureList,
+    Picture,
+    TextList,
+    Text,
+    UnknownDataList,
+    UnknownData,
+    Count
+};
+
 // Given to the engine for each run (Runtime::hostData).
 struct TRunContext
 {
     const Script::ScriptEngine *engine = nullptr;
     const THost *host = nullptr;
-    const std::atomic<bool> *interrupt = nullptr;
-    mutable QHash<QString, const ClassInfo *> classes;
+    // Looked up once per run: objects are handed out in loops over thousands of files.
+    mutable const ClassInfo *classes[int(TClass::Count)] = {};
 
-    const ClassInfo *classNamed(const QString &name) const;
-    bool interrupted() const { return interrupt && interrupt->load(); }
+    const ClassInfo *classOf(TClass cls) const;
 };
 
 const TRunContext &context(const HostCall &c);
-const ClassInfo *classNamed(const HostCall &c, const QString &name);
+const ClassInfo *classOf(const HostCall &c, TClass cls);
+
+// The wrapper of an object with a lifetime of its own (files, tags, entries): kept as the object's
+// companion, so that a loop over thousands of files finds it again without a search.
+template <class T>
+ObjectPtr wrapOwn(const HostCall &c, T *object, const TLifetime &lifetime, const ClassInfo *cls)
+{
+    if (!object)
+        return nullptr;
+    (void)c;
+    // A wrapper of another program (another compile) has classes of its own: it is replaced.
+    if (auto known = std::static_pointer_cast<ScriptObject>(lifetime.Companion());
+        known && known->classInfo() == cls && !known->isFreed())
+        return known;
+    auto wrapper = std::make_shared<Script::HostObject<T>>(cls, object, false);
+    wrapper->setLifetime(lifetime.Token());
+    lifetime.SetCompanion(wrapper);
+    return wrapper;
+}
+
+// A new object the script owns that has a lifetime of its own: found again as wrapOwn finds it.
+template <class T>
+ObjectPtr adoptOwn(const ClassInfo *cls, T *object, const TLifetime &lifetime, std::shared_ptr<void> keeper)
+{
+    auto wrapper = std::make_shared<Script::HostObject<T>>(cls, object, std::move(keeper));
+    lifetime.SetCompanion(wrapper);
+    return wrapper;
+}
 
 // A host object for the script; `lifetime` expires when the object (or what it is part of) goes.
 template <class T>

@@ -18,6 +18,8 @@ template <>
 struct Names<TID3v2Picture>
 {
     static constexpr const char *item = "TID3v2Picture";
+    static constexpr TClass itemClass = TClass::Picture;
+    static constexpr TClass listClass = TClass::PictureList;
     static constexpr const char *list = "TID3v2PictureList";
     static QString displayName(const TID3v2Picture &e) { return e.Description(); }
 };
@@ -25,6 +27,8 @@ template <>
 struct Names<TID3v2Text>
 {
     static constexpr const char *item = "TID3v2Text";
+    static constexpr TClass itemClass = TClass::Text;
+    static constexpr TClass listClass = TClass::TextList;
     static constexpr const char *list = "TID3v2TextList";
     static QString displayName(const TID3v2Text &e) { return e.ContentDescriptor(); }
 };
@@ -32,6 +36,8 @@ template <>
 struct Names<TID3v2UnknownData>
 {
     static constexpr const char *item = "TID3v2UnknownData";
+    static constexpr TClass itemClass = TClass::UnknownData;
+    static constexpr TClass listClass = TClass::UnknownDataList;
     static constexpr const char *list = "TID3v2UnknownDataList";
     static QString displayName(const TID3v2UnknownData &e) { return QString::fromLatin1(e.TagName()); }
 };
@@ -46,7 +52,7 @@ ObjectPtr wrapEntry(const HostCall &c, E *entry)
 {
     if (!entry)
         return nullptr;
-    return wrap(c, entry, classNamed(c, QLatin1StringView(Names<E>::item)), entry->LifetimeToken());
+    return wrapOwn(c, entry, entry->Lifetime(), classOf(c, Names<E>::itemClass));
 }
 
 // An edit of an entry marks its tag changed (the entries leave that to their callers).
@@ -113,12 +119,11 @@ void saveToStream(HostCall &c, E &entry)
 template <class E>
 void bindItem(Bindings &b)
 {
-    using List = typename E::List;
     const char *cls = Names<E>::item;
     b.bind(key(cls, "create"), [](HostCall &c) {
         auto made = std::make_shared<E>();
         E *raw = made.get();
-        c.setResult(adopt(c.targetClass(), raw, std::move(made)));
+        c.setResult(adoptOwn(c.targetClass(), raw, raw->Lifetime(), std::move(made)));
     });
     b.bind(key(cls, "loadfromid3v2stream"), [](HostCall &c) { loadFromStream(c, self<E>(c)); });
     b.bind(key(cls, "savetoid3v2stream"), [](HostCall &c) { saveToStream(c, self<E>(c)); });
@@ -179,8 +184,7 @@ void bindItemPlace(Bindings &b)
     // Lists a script made hold their entries too, but only the tag's own lists are found here.
     b.bind(key(cls, "collection"), [](HostCall &c) {
         auto *list = owningList(self<E>(c));
-        c.setResult(list ? wrap(c, list, classNamed(c, QLatin1StringView(Names<E>::list)), list->Tag()->LifetimeToken())
-                         : nullptr);
+        c.setResult(list ? wrap(c, list, classOf(c, Names<E>::listClass), list->Tag()->LifetimeToken()) : nullptr);
     });
     b.bind(key(cls, "collection:="), [](HostCall &c) {
         self<E>(c);

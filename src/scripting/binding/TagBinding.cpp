@@ -64,7 +64,7 @@ TScriptHost::TScriptHost(Script::ScriptEngine &engine, THost host)
     engine.onExecute = [state](Script::ScriptEngine &e) {
         Script::Runtime *rt = e.runtime();
         rt->hostData = &state->run;
-        state->run.classes.clear();
+        std::fill(std::begin(state->run.classes), std::end(state->run.classes), nullptr);
         if (TTaggedFileList *files = state->host.files) {
             const Script::ClassInfo *cls = e.findClass(QStringLiteral("TTaggedFileList"));
             auto object = std::make_shared<Script::HostObject<TTaggedFileList>>(cls, files, false);
@@ -84,7 +84,6 @@ TScriptHost::~TScriptHost()
 
 void TScriptHost::setInterruptFlag(const std::atomic<bool> *flag)
 {
-    m_state->run.interrupt = flag;
     m_engine.setInterruptFlag(flag);
 }
 

@@ -40,7 +40,7 @@ void bindTaggedFile(Bindings &b)
     bindFile(b, "create", [](HostCall &c) {
         auto made = std::make_shared<File>();
         File *raw = made.get();
-        c.setResult(adopt(c.targetClass(), raw, std::move(made)));
+        c.setResult(adoptOwn(c.targetClass(), raw, raw->Lifetime(), std::move(made)));
     });
     bindFile(b, "clear", [](HostCall &c) { file(c).Clear(); });
     bindFile(b, "loadfromfile", [](HostCall &c) { file(c).LoadFromFile(c.string(0)); });
@@ -82,8 +82,7 @@ void bindTaggedFile(Bindings &b)
     // TCollectionItem and TPersistent, as a file of a list has them.
     bindFile(b, "collection", [](HostCall &c) {
         TTaggedFileList *owner = file(c).Owner();
-        c.setResult(
-            owner ? wrap(c, owner, classNamed(c, QStringLiteral("TTaggedFileList")), owner->LifetimeToken()) : nullptr);
+        c.setResult(owner ? wrap(c, owner, classOf(c, TClass::TaggedFileList), owner->LifetimeToken()) : nullptr);
     });
     bindFile(b, "collection:=", [](HostCall &c) {
         file(c);

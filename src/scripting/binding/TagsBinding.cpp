@@ -121,9 +121,7 @@ void bindTagBase(Bindings &b)
         else
             made = std::make_shared<TTagBase>();
         TTagBase *raw = made.get();
-        auto object = adopt(c.targetClass(), raw, std::move(made));
-        c.runtime().cacheWrapper(raw, object);
-        c.setResult(object);
+        c.setResult(adoptOwn(c.targetClass(), raw, raw->Lifetime(), std::move(made)));
     };
     for (const char *cls : {"ttagbase", "ttagid3v1", "ttagid3v2"})
         bindTag(b, cls, "create", create);
@@ -209,9 +207,9 @@ void bindID3v1(Bindings &b)
 }
 
 template <class T>
-ObjectPtr wrapEntries(const HostCall &c, T &list, const char *cls)
+ObjectPtr wrapEntries(const HostCall &c, T &list, TClass cls)
 {
-    return wrap(c, &list, classNamed(c, QLatin1StringView(cls)), list.Tag()->LifetimeToken());
+    return wrap(c, &list, classOf(c, cls), list.Tag()->LifetimeToken());
 }
 
 void bindID3v2(Bindings &b)
@@ -261,13 +259,13 @@ void bindID3v2(Bindings &b)
     bindTag(b, v2, "trackcount", [](HostCall &c) { c.setResult(std::int64_t(tag(c).GetTrackCount())); });
     bindTag(b, v2, "trackcount:=", [](HostCall &c) { tag(c).SetTrackCount(quint32(c.integer(0))); });
     bindTag(b, v2, "comments",
-        [id3v2](HostCall &c) { c.setResult(wrapEntries(c, id3v2(c).Comments(), "TID3v2TextList")); });
+        [id3v2](HostCall &c) { c.setResult(wrapEntries(c, id3v2(c).Comments(), TClass::TextList)); });
     bindTag(b, v2, "unsynclyrics",
-        [id3v2](HostCall &c) { c.setResult(wrapEntries(c, id3v2(c).UnsyncLyrics(), "TID3v2TextList")); });
+        [id3v2](HostCall &c) { c.setResult(wrapEntries(c, id3v2(c).UnsyncLyrics(), TClass::TextList)); });
     bindTag(b, v2, "pictures",
-        [id3v2](HostCall &c) { c.setResult(wrapEntries(c, id3v2(c).Pictures(), "TID3v2PictureList")); });
+        [id3v2](HostCall &c) { c.setResult(wrapEntries(c, id3v2(c).Pictures(), TClass::PictureList)); });
     bindTag(b, v2, "unknowndata",
-        [id3v2](HostCall &c) { c.setResult(wrapEntries(c, id3v2(c).UnknownData(), "TID3v2UnknownDataList")); });
+        [id3v2](HostCall &c) { c.setResult(wrapEntries(c, id3v2(c).UnknownData(), TClass::UnknownDataList)); });
     bindTag(b, v2, "todebuglines", [id3v2](HostCall &c) {
         TTagID3v2 &t = id3v2(c);
         QStringList lines = stringsArgument(c, 0);

@@ -108,6 +108,7 @@ public:
     TTagID3v2 &OwnerTag() const;
     // Expires when this object is destroyed.
     std::weak_ptr<const void> LifetimeToken() const { return m_lifetime.Token(); }
+    const TLifetime &Lifetime() const { return m_lifetime; }
 
 private:
     TLifetime m_lifetime;
@@ -196,6 +197,7 @@ public:
     TTagID3v2 &OwnerTag() const;
     // Expires when this object is destroyed.
     std::weak_ptr<const void> LifetimeToken() const { return m_lifetime.Token(); }
+    const TLifetime &Lifetime() const { return m_lifetime; }
 
     // Pictures smaller than this stay in memory.
     static constexpr quint32 FileBackedMinimum = 4096;
@@ -265,6 +267,7 @@ public:
     TTagID3v2 &OwnerTag() const;
     // Expires when this object is destroyed.
     std::weak_ptr<const void> LifetimeToken() const { return m_lifetime.Token(); }
+    const TLifetime &Lifetime() const { return m_lifetime; }
 
 private:
     TLifetime m_lifetime;
