@@ -359,3 +359,29 @@ TEST(TagBindingInterrupt, LoadStops)
     EXPECT_TRUE(run.output().isEmpty());
     EXPECT_LT(run.files().Count(), 3);
 }
+
+// The pictures every file holds, copied into a list the script made (and frees).
+TEST(TagBindingEntries, CommonPicturesIntoAScriptList)
+{
+    const QString script = QStringLiteral(R"(
+var L: TID3v2PictureList;
+begin
+  L := TID3v2PictureList.Create(Files[0].TagID3v2);
+  try
+    Files.GetID3v2Pictures2(qdcImages, L, 0, False);
+    WriteLn(IntToStr(L.Count));
+    if L.Count > 0 then WriteLn(L[0].MimeType + ' ' + IntToStr(L[0].PictureDataSize) + ' ' + IntToStr(L[0].PictureType));
+  finally
+    L.Free;
+  end;
+end.)");
+    TagRun one({"tinytag/cover_img.mp3"});
+    REQUIRE_CORPUS(one);
+    ASSERT_TRUE(one.run(script)) << one.error().toStdString();
+    EXPECT_EQ(one.output(), QStringList({"1", "image/jpeg 146676 3"}));
+    EXPECT_FALSE(one.files().Item(0).TagID3v2().Changed());
+
+    TagRun two({"tinytag/cover_img.mp3", "tinytag/id3_image_jfif.mp3"});
+    ASSERT_TRUE(two.run(script)) << two.error().toStdString();
+    EXPECT_EQ(two.output(), QStringList({"0"}));
+}

@@ -256,6 +256,11 @@ void bindFileList(Bindings &b)
         values.Clear();
         for (const auto &copy : copies)
             values.Add().Assign(*copy);
+        // Values may be a file's own list: its tag has changed then.
+        if (TTagID3v2 *tag = values.Tag()) {
+            tag->SetChanged(true);
+            tag->SetTagExists(true);
+        }
     });
 
     bindList(b, "basepath", [](HostCall &c) { c.setResult(list(c).BasePath()); });
