@@ -74,7 +74,8 @@ ObjectPtr wrapOwn(const HostCall &c, T *object, const TLifetime &lifetime, const
         return known;
     auto wrapper = std::make_shared<Script::HostObject<T>>(cls, object, false);
     wrapper->setLifetime(lifetime.Token());
-    lifetime.SetCompanion(wrapper);
+    // Stored as the ScriptObject it is read back as.
+    lifetime.SetCompanion(std::static_pointer_cast<ScriptObject>(wrapper));
     return wrapper;
 }
 
@@ -83,7 +84,7 @@ template <class T>
 ObjectPtr adoptOwn(const ClassInfo *cls, T *object, const TLifetime &lifetime, std::shared_ptr<void> keeper)
 {
     auto wrapper = std::make_shared<Script::HostObject<T>>(cls, object, std::move(keeper));
-    lifetime.SetCompanion(wrapper);
+    lifetime.SetCompanion(std::static_pointer_cast<ScriptObject>(wrapper));
     return wrapper;
 }
 
