@@ -223,6 +223,35 @@ TEST_F(HttpDownloadTest, CancelStopsATransferFromTheProgressCallbackOrAnotherThr
     EXPECT_TRUE(ok);
 }
 
+TEST_F(HttpDownloadTest, ACancelBeforeTheDownloadStartsStopsIt)
+{
+    // A window's Cancel pressed before its worker thread reaches Download.
+    TtgMultiDownloader downloader;
+    downloader.Cancel();
+    bool ok = true;
+    EXPECT_EQ(download(downloader, url("/page"), &ok), "");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(downloader.Outcome(), TTransferOutcome::toCancelled);
+
+    EXPECT_EQ(download(downloader, url("/page"), &ok), "<html><body>a page</body></html>");
+    EXPECT_TRUE(ok);
+}
+
+TEST_F(HttpDownloadTest, AStreamThatCannotBeWrittenFailsTheDownload)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath("cover.jpg");
+    TestSupport::writeFile(file, "jpeg");
+    for (const QByteArray &address : {url("/page"), file.toUtf8()}) {
+        QBuffer readOnly;
+        readOnly.open(QIODevice::ReadOnly);
+        TtgMultiDownloader downloader;
+        EXPECT_FALSE(downloader.Download(address, readOnly)) << address.constData();
+        EXPECT_TRUE(downloader.ResultText.startsWith("\r\nthe download could not be stored"))
+            << downloader.ResultText.constData();
+    }
+}
+
 TEST_F(HttpDownloadTest, EveryDownloadStartsWithEmptyResultText)
 {
     TtgMultiDownloader downloader;
@@ -436,6 +465,29 @@ TEST(FileCopyTest, CopiesInBlocksReportingTheRunningTotal)
         EXPECT_EQ(counts, (QList<qint64> {8192, 16384, 20000}));
         EXPECT_TRUE(downloader.ResultText.isEmpty());
     }
+}
+
+TEST(FileCopyTest, AFailedCopyLeavesNothingInTheStreamAndSaysWhy)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("cover.jpg");
+    TestSupport::writeFile(path, binaryContent(20000));
+    TtgMultiDownloader downloader;
+    downloader.OnWork = [](TtgMultiDownloader *sender, TWorkMode, qint64 copied) {
+        if (copied > 8192)
+            sender->Cancel();
+    };
+    bool ok = true;
+    EXPECT_EQ(download(downloader, path.toUtf8(), &ok, "head"), "head");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(downloader.Outcome(), TTransferOutcome::toCancelled);
+
+    // A file that opens but cannot be read (here: the process's memory at address 0) is an error,
+    // not an empty copy.
+    TtgMultiDownloader reader;
+    EXPECT_EQ(download(reader, "/proc/self/mem", &ok, "head"), "head");
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(reader.ResultText.startsWith("\r\n/proc/self/mem: ")) << reader.ResultText.constData();
 }
 
 TEST(FileCopyTest, AMissingFileCopiesNothingAndAFifoIsNeverOpened)
