@@ -162,9 +162,13 @@ bool TtgMultiDownloader::downloadFtp(const QByteArray &address, QIODevice &strea
     if (host.isEmpty() || fileName.isEmpty())
         return fail(host.isEmpty() ? QStringLiteral("AFTP: Login error!") : retrieveError, TTransferOutcome::toFailed);
 
-    // "%2F" makes the path absolute, as the server's root is meant, not the login folder.
-    QByteArray url = "ftp://" + host + "/%2F" + path.mid(1);
-    url.replace(' ', "%20");
+    // "%2F" makes the path absolute, as the server's root is meant, not the login folder. The
+    // names are the server's as they stand: every character that means something in a URL ("#",
+    // "?", "%", ";") is encoded.
+    QByteArray url = "ftp://" + host + "/%2F";
+    const QList<QByteArray> segments = path.mid(1).split('/');
+    for (qsizetype i = 0; i < segments.size(); ++i)
+        url += (i > 0 ? "/" : "") + segments.at(i).toPercentEncoding();
     const Transfer::TTransferResult result = Transfer::FtpGet(url, options(maxSize));
     if (!result.Performed()) {
         switch (result.Outcome) {

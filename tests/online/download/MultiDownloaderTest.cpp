@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -402,6 +403,25 @@ TEST_F(FtpDownloadTest, RetrievesAFileReplacingTheStreamsContent)
     data = download(downloader, server.url("ftp", "/top.txt"), &ok);
     EXPECT_TRUE(ok) << downloader.ResultText.constData();
     EXPECT_EQ(data, "at the root");
+}
+
+TEST_F(FtpDownloadTest, NamesAreTakenLiterallyWhateverTheirCharacters)
+{
+    // "#" would cut the address, "?" start a query, "%" be decoded, ";type=" switch the mode.
+    const QStringList names {"pub/covers/cover #1.jpg", "pub/covers/100%25.jpg", "pub/what?/x.txt", "pub/a;type=d"};
+    for (const QString &name : names) {
+        QDir(m_root.path()).mkpath(QFileInfo(m_root.filePath(name)).path());
+        TestSupport::writeFile(m_root.filePath(name), name.toUtf8());
+    }
+    ServerProcess server;
+    if (!startServer(server))
+        GTEST_SKIP() << m_skip.toStdString();
+    for (const QString &name : names) {
+        TtgMultiDownloader downloader;
+        bool ok = false;
+        EXPECT_EQ(download(downloader, server.url("ftp", "/" + name.toUtf8()), &ok), name.toUtf8());
+        EXPECT_TRUE(ok) << name.toStdString() << ": " << downloader.ResultText.constData();
+    }
 }
 
 TEST_F(FtpDownloadTest, FailuresNameTheStepThatFailed)
