@@ -14,10 +14,13 @@ namespace {
 
 std::atomic<int> g_interval {1000};
 
+using Clock = std::chrono::steady_clock;
+
 struct Pace
 {
     std::mutex mutex;
-    std::chrono::steady_clock::time_point last {};
+    // The time of the last request, sent or booked.
+    Clock::time_point last {};
     bool any = false;
 };
 
@@ -27,21 +30,39 @@ Pace &pace()
     return instance;
 }
 
-// Waits until the interval since the previous request has passed; false when cancelled.
+// Waits until the interval since the previous request has passed; false when cancelled. The turn
+// is booked under the lock and waited for outside it, so that every waiting lookup reads its own
+// cancel flag, however many wait.
 bool waitForTurn(const std::atomic<bool> *cancel)
 {
     Pace &p = pace();
-    std::lock_guard lock(p.mutex);
-    const auto due = p.last + std::chrono::milliseconds(g_interval.load());
-    while (p.any && std::chrono::steady_clock::now() < due) {
-        if (cancel && cancel->load())
-            return false;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-            due - std::chrono::steady_clock::now(), std::chrono::milliseconds(50)));
+    Clock::time_point turn;
+    Clock::time_point previous;
+    bool hadAny = false;
+    {
+        std::lock_guard lock(p.mutex);
+        const Clock::time_point now = Clock::now();
+        turn = p.any ? std::max(now, p.last + std::chrono::milliseconds(g_interval.load())) : now;
+        previous = p.last;
+        hadAny = p.any;
+        p.last = turn;
+        p.any = true;
     }
-    p.last = std::chrono::steady_clock::now();
-    p.any = true;
-    return true;
+    for (;;) {
+        if (cancel && cancel->load()) {
+            // Nobody booked after us: the turn is given back.
+            std::lock_guard lock(p.mutex);
+            if (p.last == turn) {
+                p.last = previous;
+                p.any = hadAny;
+            }
+            return false;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= turn)
+            return true;
+        std::this_thread::sleep_for(std::min<Clock::duration>(turn - now, std::chrono::milliseconds(50)));
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -184,6 +185,32 @@ TEST_F(MusicBrainzSearchTest, RequestsKeepTheirDistance)
     options.Cancel = &cancel;
     EXPECT_FALSE(list.Search(QStringLiteral("Lanterns"), options));
     EXPECT_EQ(list.LastError(), "MusicBrainz lookup failed: cancelled");
+}
+
+TEST_F(MusicBrainzSearchTest, ALookupWaitingForItsTurnSeesItsCancelWhileAnotherWaits)
+{
+    MusicBrainz::SetMinimumRequestInterval(1000);
+    TMBArtistList first;
+    ASSERT_TRUE(first.Search(QStringLiteral("Lanterns"))) << first.LastError().toStdString();
+    // A second lookup on another thread waits about a second for its turn...
+    bool secondOk = false;
+    std::thread second([&] {
+        TMBArtistList list;
+        secondOk = list.Search(QStringLiteral("Lanterns"));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // ...while a cancelled third one ends at once instead of queueing behind it.
+    std::atomic<bool> cancel {true};
+    Transfer::TTransferOptions options;
+    options.Cancel = &cancel;
+    TMBArtistList third;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(third.Search(QStringLiteral("Lanterns"), options));
+    EXPECT_LT(timer.elapsed(), 400);
+    EXPECT_EQ(third.LastError(), "MusicBrainz lookup failed: cancelled");
+    second.join();
+    EXPECT_TRUE(secondOk);
 }
 
 } // namespace
