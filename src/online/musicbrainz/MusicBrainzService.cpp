@@ -1,5 +1,7 @@
 #include "MusicBrainzService.h"
 
+#include "online/xml/XMLLib.h"
+
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -62,6 +64,21 @@ bool waitForTurn(const std::atomic<bool> *cancel)
         if (now >= turn)
             return true;
         std::this_thread::sleep_for(std::min<Clock::duration>(turn - now, std::chrono::milliseconds(50)));
+    }
+}
+
+// The service words a refusal as <error><text>reason</text><text>where to read more</text></error>:
+// the reason, or nothing for any other answer.
+QString serviceReason(const QByteArray &answer)
+{
+    try {
+        TXMLLib document;
+        if (!document.LoadFromMemory(answer) || !document.Root() || document.Root()->Name() != u"error")
+            return {};
+        const TXMLNode *text = document.Root()->FindNode(QStringLiteral("text"));
+        return text ? text->Value().Text().simplified().left(300) : QString();
+    } catch (const Exception &) {
+        return {};
     }
 }
 
@@ -149,9 +166,11 @@ Transfer::TTransferResult Get(
     Transfer::TTransferOptions capped = options;
     capped.MaxSize = qMin(options.MaxSize, Transfer::MaxTextSize);
     result = Transfer::HttpGet(host + pathAndQuery, capped);
-    if (!result.HttpSuccess())
-        failure = LookupFailed(result.FailureReason());
-    else if (result.Body.trimmed().isEmpty())
+    if (!result.HttpSuccess()) {
+        const QString reason = result.Performed() ? serviceReason(result.Body) : QString();
+        failure = LookupFailed(
+            reason.isEmpty() ? result.FailureReason() : QStringLiteral("%1 (%2)").arg(result.FailureReason(), reason));
+    } else if (result.Body.trimmed().isEmpty())
         failure = LookupFailed(QStringLiteral("the service sent an empty answer"));
     return result;
 }

@@ -123,6 +123,8 @@ TEST_F(MusicBrainzSearchTest, FailuresAreToldNotHidden)
         const char *error;
     } cases[] = {
         {QStringLiteral("FAIL503"), "MusicBrainz lookup failed: HTTP 503"},
+        // The service's own reason, the first of its texts.
+        {QStringLiteral("FAIL400"), "MusicBrainz lookup failed: HTTP 400 (Invalid query: bad syntax)"},
         {QStringLiteral("NOTXML"), "MusicBrainz lookup failed: the answer is not a MusicBrainz result"},
         {QStringLiteral("BROKEN"), "MusicBrainz lookup failed: the answer is not valid XML"},
         {QStringLiteral("   "), "MusicBrainz lookup failed: no artist name to search for"},
@@ -132,6 +134,7 @@ TEST_F(MusicBrainzSearchTest, FailuresAreToldNotHidden)
         EXPECT_FALSE(list.Search(item.name));
         EXPECT_EQ(list.Count(), 0);
         EXPECT_TRUE(list.LastError().startsWith(QLatin1String(item.error))) << list.LastError().toStdString();
+        EXPECT_FALSE(list.LastError().contains(QLatin1String("usage"))) << list.LastError().toStdString();
     }
     // A search that finds nothing is no failure.
     TMBArtistList nothing;

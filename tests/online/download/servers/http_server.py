@@ -26,6 +26,10 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 ERROR_PAGE = b"<html><head><title>Error</title></head><body><h1>Not here</h1></body></html>"
 
+# How the web service words a refusal.
+SERVICE_ERROR = (b'<?xml version="1.0" encoding="UTF-8"?><error><text>Invalid query: bad syntax</text>'
+                 b'<text>For usage, please see the documentation.</text></error>')
+
 log = []
 log_lock = threading.Lock()
 
@@ -61,6 +65,8 @@ class Handler(BaseHTTPRequestHandler):
         text = urllib.parse.unquote_plus(query)
         if "FAIL503" in text:
             return self.answer(503, ERROR_PAGE)
+        if "FAIL400" in text:
+            return self.answer(400, SERVICE_ERROR, "application/xml")
         if "NOTXML" in text:
             return self.answer(200, ERROR_PAGE)
         if "BROKEN" in text:
