@@ -245,9 +245,10 @@ bool openForSave(IniFile &ini, const QString &fileName, const QSet<QString> &ids
 
 bool saveIni(const IniFile &ini, QString &error)
 {
-    if (ini.save())
+    QString reason;
+    if (ini.save(&reason))
         return true;
-    error = QStringLiteral("the cache %1 could not be written").arg(ini.fileName());
+    error = QStringLiteral("the cache %1 could not be written: %2").arg(ini.fileName(), reason);
     return false;
 }
 

@@ -122,7 +122,14 @@ TEST(MusicBrainzCacheTest, ASaveFailureIsReported)
     list.SetFileName(folder.filePath("MusicBrainz/Releases.ini"));
     list.Add().ReleaseID = mbid(1);
     EXPECT_FALSE(list.SaveToFile());
-    EXPECT_TRUE(list.LastError().contains(QLatin1String("could not be written"))) << list.LastError().toStdString();
+    EXPECT_TRUE(list.LastError().contains(QLatin1String("could not be written: the folder")))
+        << list.LastError().toStdString();
+
+    // The cache's name is taken by a folder: the reason is the system's.
+    QDir(folder.path()).mkpath("Taken/Releases.ini");
+    list.SetFileName(folder.filePath("Taken/Releases.ini"));
+    EXPECT_FALSE(list.SaveToFile());
+    EXPECT_TRUE(list.LastError().contains(QLatin1String("could not be written: "))) << list.LastError().toStdString();
 
     TMBArtistList unnamed;
     EXPECT_FALSE(unnamed.SaveToFile());
