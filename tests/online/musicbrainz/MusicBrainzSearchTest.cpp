@@ -93,6 +93,9 @@ TEST_F(MusicBrainzSearchTest, ReleaseSearchJoinsTitleAndArtist)
     EXPECT_EQ(lastQuery(), "arid:4f6c1b2e-8d3a-4c57-9a0e-2b7d5e1f9c30");
     ASSERT_TRUE(list.Search(QString(), QStringLiteral("Shore")));
     EXPECT_EQ(lastQuery(), "release:(Shore)");
+    // The service's identifiers are lower case.
+    ASSERT_TRUE(list.Search("4F6C1B2E-8D3A-4C57-9A0E-2B7D5E1F9C30", QString()));
+    EXPECT_EQ(lastQuery(), "arid:4f6c1b2e-8d3a-4c57-9a0e-2b7d5e1f9c30");
 }
 
 // Recorded version-1 answers, as an older service sent them, still fill the lists.
