@@ -157,6 +157,9 @@ TTransferResult perform(const QByteArray &url, const TTransferOptions &options, 
     const CURLcode code = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    // Zero when no connection was made: a time-out then is the connect time-out.
+    curl_off_t connectTime = 0;
+    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectTime);
     char *effective = nullptr;
     if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         result.EffectiveUrl = effective;
@@ -177,7 +180,9 @@ TTransferResult perform(const QByteArray &url, const TTransferOptions &options, 
         result.Error = QStringLiteral("too large: the answer exceeds %1").arg(SizeText(options.MaxSize));
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
         result.Outcome = TTransferOutcome::toTimedOut;
-        result.Error = QStringLiteral("timed out after %1 s").arg(seconds(options.TotalTimeoutMs));
+        result.Error = connectTime == 0
+            ? QStringLiteral("could not connect within %1 s").arg(seconds(options.ConnectTimeoutMs))
+            : QStringLiteral("timed out after %1 s").arg(seconds(options.TotalTimeoutMs));
     } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
         result.Outcome = TTransferOutcome::toUnsupported;
         result.Error = QStringLiteral("unsupported address (only http and https, also after a redirect)");

@@ -16,8 +16,13 @@
 
 #include <memory>
 #include <thread>
+#include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Transfer::TTransferOutcome;
 
@@ -143,6 +148,37 @@ TEST_F(HttpDownloadTest, ASlowAnswerHitsTheTimeOut)
     EXPECT_LT(timer.elapsed(), 3000);
     EXPECT_EQ(downloader.Outcome(), TTransferOutcome::toTimedOut);
     EXPECT_TRUE(downloader.ResultText.contains("timed out")) << downloader.ResultText.constData();
+}
+
+TEST(TransferTest, AConnectionThatIsNeverMadeHitsTheConnectTimeOut)
+{
+    // A listener whose queue is full: the next connection's handshake is never answered.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+        fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        ::connect(fillers.back(), reinterpret_cast<sockaddr *>(&address), sizeof address);
+    }
+    Transfer::TTransferOptions options;
+    options.ConnectTimeoutMs = 300;
+    options.TotalTimeoutMs = 5000;
+    QElapsedTimer timer;
+    timer.start();
+    const Transfer::TTransferResult result
+        = Transfer::HttpGet("http://127.0.0.1:" + QByteArray::number(ntohs(address.sin_port)) + "/", options);
+    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_EQ(result.Outcome, TTransferOutcome::toTimedOut);
+    EXPECT_EQ(result.Error, "could not connect within 0.3 s");
+    for (const int socket : fillers)
+        ::close(socket);
+    ::close(listener);
 }
 
 TEST_F(HttpDownloadTest, AnswersBeyondTheCapFailAsTooLarge)
