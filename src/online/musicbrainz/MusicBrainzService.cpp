@@ -91,8 +91,8 @@ QByteArray ServiceHost(QString *error)
         return DefaultHost;
     const QUrl url(QString::fromUtf8(configured), QUrl::StrictMode);
     const bool plain = url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") && !url.host().isEmpty()
-        && (url.path().isEmpty() || url.path() == u"/") && !url.hasQuery() && !url.hasFragment()
-        && url.userInfo().isEmpty();
+        && (url.path().isEmpty() || url.path() == u"/") && !url.hasQuery() && !url.hasFragment() && url.port() != 0
+        && !configured.contains('@'); // no user info, not even an empty one
     if (!plain) {
         if (error) {
             *error = QStringLiteral("%1 is \"%2\", not scheme://host[:port]")

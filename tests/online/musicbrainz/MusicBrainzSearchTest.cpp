@@ -160,8 +160,12 @@ TEST_F(MusicBrainzSearchTest, TheHostVariableMustNameAnOrigin)
     EXPECT_FALSE(list.Search(QStringLiteral("anyone")));
     EXPECT_TRUE(list.LastError().contains(QLatin1String("ORLENTA_MUSICBRAINZ_HOST"))) << list.LastError().toStdString();
 
-    qputenv(MusicBrainz::HostVariable, "ftp://127.0.0.1:21");
-    EXPECT_TRUE(MusicBrainz::ServiceHost().isEmpty());
+    for (const char *notAnOrigin :
+        {"ftp://127.0.0.1:21", "127.0.0.1:5000", "http://@127.0.0.1:5000", "http://user:secret@127.0.0.1:5000",
+            "http://127.0.0.1:0", "http://127.0.0.1:5000?x", "http://:5000", " http://127.0.0.1:5000"}) {
+        qputenv(MusicBrainz::HostVariable, notAnOrigin);
+        EXPECT_TRUE(MusicBrainz::ServiceHost().isEmpty()) << notAnOrigin;
+    }
     qputenv(MusicBrainz::HostVariable, s_server->url("http", "/"));
     EXPECT_EQ(MusicBrainz::ServiceHost(), s_server->url("http", ""));
     qunsetenv(MusicBrainz::HostVariable);
