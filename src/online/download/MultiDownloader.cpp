@@ -217,6 +217,7 @@ bool TtgMultiDownloader::copyFile(const QString &path, QIODevice &stream, qint64
     // The blocks are gathered and appended together, so that a copy that fails half-way leaves
     // nothing of it in the stream (as HTTP and FTP leave nothing).
     QByteArray copied;
+    copied.reserve(size);
     QByteArray block(8192, Qt::Uninitialized);
     for (;;) {
         if (m_cancel.load())
