@@ -123,8 +123,10 @@ TTransferResult perform(const QByteArray &url, const TTransferOptions &options, 
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(options.TotalTimeoutMs));
     // An announced size above the cap fails before anything is read.
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.MaxSize));
-    // The machine's proxy settings apply, but never to this machine itself.
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    // The machine's proxy settings apply, but never to this machine itself. Setting this replaces
+    // the no_proxy variable, so the user's exceptions are added.
+    const QByteArray noProxy = NoProxyHosts();
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, noProxy.constData());
     if (!caFile.isEmpty())
         curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
 
@@ -198,6 +200,17 @@ TTransferResult perform(const QByteArray &url, const TTransferOptions &options, 
 QByteArray DefaultUserAgent()
 {
     return QByteArray("Orlenta/" ORLENTA_VERSION " ( ") + ContactAddress + " )";
+}
+
+QByteArray NoProxyHosts()
+{
+    QByteArray user = qgetenv("no_proxy").trimmed();
+    if (user.isEmpty())
+        user = qgetenv("NO_PROXY").trimmed();
+    if (user == "*")
+        return user;
+    const QByteArray loopback = "localhost,127.0.0.1,::1";
+    return user.isEmpty() ? loopback : loopback + ',' + user;
 }
 
 QString TTransferResult::FailureReason() const

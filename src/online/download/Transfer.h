@@ -31,6 +31,9 @@ QString SizeText(qint64 bytes);
 // "Orlenta/<version> (<contact>)": services such as MusicBrainz want to know who asks.
 QByteArray DefaultUserAgent();
 
+// The hosts reached without a proxy: this machine, and those of the user's no_proxy variable.
+QByteArray NoProxyHosts();
+
 // How one transfer is made. The defaults are those of a program that waits politely but not for
 // ever; tests shorten the time-outs.
 struct TTransferOptions

@@ -181,6 +181,30 @@ TEST(TransferTest, AConnectionThatIsNeverMadeHitsTheConnectTimeOut)
     ::close(listener);
 }
 
+TEST(TransferTest, TheUsersProxyExceptionsAreKept)
+{
+    const QByteArray saved = qgetenv("no_proxy");
+    const QByteArray savedUpper = qgetenv("NO_PROXY");
+    qunsetenv("NO_PROXY");
+    const struct
+    {
+        QByteArray variable;
+        QByteArray hosts;
+    } cases[] = {
+        {"", "localhost,127.0.0.1,::1"}, {"intranet.example, .corp", "localhost,127.0.0.1,::1,intranet.example, .corp"},
+        {"*", "*"}, // every host, which libcurl understands only alone
+    };
+    for (const auto &item : cases) {
+        qputenv("no_proxy", item.variable);
+        EXPECT_EQ(Transfer::NoProxyHosts(), item.hosts) << item.variable.constData();
+    }
+    qunsetenv("no_proxy");
+    qputenv("NO_PROXY", ".corp");
+    EXPECT_EQ(Transfer::NoProxyHosts(), "localhost,127.0.0.1,::1,.corp");
+    saved.isNull() ? qunsetenv("no_proxy") : qputenv("no_proxy", saved);
+    savedUpper.isNull() ? qunsetenv("NO_PROXY") : qputenv("NO_PROXY", savedUpper);
+}
+
 TEST_F(HttpDownloadTest, AnswersBeyondTheCapFailAsTooLarge)
 {
     // One that never ends, and one that announces more than the cap before sending it.
