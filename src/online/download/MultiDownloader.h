@@ -19,9 +19,9 @@ using TWorkEvent = std::function<void(TtgMultiDownloader *sender, TWorkMode work
 // anonymous FTP, an absolute path ("/..." or "file://...") by copying the file. The call blocks
 // until the transfer ends; a window runs it on a worker thread and stops it with Cancel().
 //
-// Progress: OnWorkBegin once with the announced size (HTTP, when the server tells it; a file: its
-// size); OnWork with the size of each chunk received (HTTP) or with the bytes copied so far (a
-// file).
+// Progress: OnWorkBegin once with the announced size (HTTP, when the server tells it and does not
+// compress the answer; a file: its size); OnWork with the size of each chunk received (HTTP) or
+// with the bytes copied so far (a file).
 class TtgMultiDownloader
 {
 public:

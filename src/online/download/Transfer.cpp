@@ -35,6 +35,17 @@ bool cancelRequested(const Context &context)
     return context.options->Cancel && context.options->Cancel->load(std::memory_order_relaxed);
 }
 
+// A compressed answer announces the length of the compressed body, while the chunks are
+// decompressed.
+bool contentEncoded(CURL *curl)
+{
+    curl_header *header = nullptr;
+    if (curl_easy_header(curl, "Content-Encoding", 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header)
+        return false;
+    const QByteArray value = QByteArray(header->value).trimmed().toLower();
+    return !value.isEmpty() && value != "identity";
+}
+
 size_t onData(char *data, size_t size, size_t count, void *user)
 {
     auto &context = *static_cast<Context *>(user);
@@ -47,12 +58,13 @@ size_t onData(char *data, size_t size, size_t count, void *user)
         context.tooLarge = true;
         return 0;
     }
+    // The size is told once, at the first chunk, when it is known and is that of what arrives.
     if (!context.begun && context.options->OnBegin) {
+        context.begun = true;
         curl_off_t total = -1;
-        if (curl_easy_getinfo(context.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total) == CURLE_OK && total > 0) {
-            context.begun = true;
+        if (curl_easy_getinfo(context.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total) == CURLE_OK && total > 0
+            && !contentEncoded(context.curl))
             context.options->OnBegin(qint64(total));
-        }
     }
     context.body.append(data, length);
     if (context.options->OnChunk)

@@ -255,6 +255,23 @@ TEST_F(HttpDownloadTest, ReportsTheAnnouncedSizeOnceAndEveryChunk)
     EXPECT_GT(chunks, 1);
 }
 
+TEST_F(HttpDownloadTest, ACompressedAnswerAnnouncesNoSizeItWillNotKeep)
+{
+    // The announced length is that of the compressed body, the chunks are decompressed: a total
+    // from it would be passed long before the end.
+    TtgMultiDownloader downloader;
+    QList<qint64> begins;
+    qint64 received = 0;
+    downloader.OnWorkBegin = [&](TtgMultiDownloader *, TWorkMode, qint64 count) { begins.append(count); };
+    downloader.OnWork = [&](TtgMultiDownloader *, TWorkMode, qint64 count) { received += count; };
+    bool ok = false;
+    EXPECT_EQ(download(downloader, url("/gzipped"), &ok), QByteArray(100000, 'z'));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(received, 100000);
+    EXPECT_TRUE(begins.isEmpty());
+    EXPECT_EQ(downloader.TotalSize(), 0);
+}
+
 TEST_F(HttpDownloadTest, CancelStopsATransferFromTheProgressCallbackOrAnotherThread)
 {
     TtgMultiDownloader downloader;
