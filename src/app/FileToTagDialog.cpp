@@ -17,6 +17,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace PatternDialogs;
 
 namespace {
@@ -173,13 +175,17 @@ void TformFileToTag::UpdatePreview()
     headers << QStringLiteral("Tags");
     const auto plan = PatternOperations::PlanFillFromNames(
         m_fileScope.files, format, m_id3v1->isChecked(), m_id3v2->isChecked(), m_vorbis->isChecked());
-    int changing = 0, unchanged = 0, skipped = 0;
+    int changing = 0, unchanged = 0, skipped = 0, mismatched = 0;
     std::vector<TPreviewModel::TRow> rows;
     rows.reserve(plan.size());
     for (const PatternOperations::TFillPlanItem &item : plan) {
         TPreviewModel::TRow row;
         row.cells << item.source;
+        QStringList notFound; // a separator of the pattern is missing in the name
         for (const QString &letter : std::as_const(letters)) {
+            if (std::none_of(item.values.cbegin(), item.values.cend(),
+                    [&letter](const auto &value) { return value.first == letter; }))
+                notFound << headers.at(letters.indexOf(letter) + 1);
             QStringList found;
             for (const auto &[key, value] : item.values) {
                 if (key != letter)
@@ -212,12 +218,21 @@ void TformFileToTag::UpdatePreview()
             ++changing;
             row.note = tags.join(QStringLiteral(", "));
         }
+        if (!notFound.isEmpty() && row.kind != TPreviewModel::TRowKind::Skipped) {
+            ++mismatched;
+            row.kind = TPreviewModel::TRowKind::Mismatch;
+            row.note += QStringLiteral("; not in the name: ") + notFound.join(QStringLiteral(", "));
+        }
         row.cells << row.note;
         rows.push_back(std::move(row));
     }
     m_preview->SetRows(headers, std::move(rows));
-    m_summary->setText(
-        QStringLiteral("%1 changed, %2 unchanged, %3 skipped.").arg(changing).arg(unchanged).arg(skipped));
+    QString summary = QStringLiteral("%1 changed, %2 unchanged, %3 skipped.").arg(changing).arg(unchanged).arg(skipped);
+    if (mismatched > 0)
+        summary += mismatched == 1
+            ? QStringLiteral(" 1 name does not match the pattern: what it lacks is left as it is.")
+            : QStringLiteral(" %1 names do not match the pattern: what they lack is left as it is.").arg(mismatched);
+    m_summary->setText(summary);
     fitColumns();
 }
 
