@@ -228,12 +228,14 @@ bool TTaggedFile::stepAside()
 {
     if (m_reachedThroughLink || !m_readError.isEmpty() || !m_steppedFrom.isEmpty())
         return false;
-    // A name no one uses: the attempt number goes up while one is taken.
+    // A short name no one uses, in the same folder and with the same extension, so that a file
+    // left under it (the program was stopped half way) is still listed when the folder is loaded.
+    const QString folder = m_diskFilename.left(nameStart(m_diskFilename));
     for (int attempt = 1; attempt <= 100; ++attempt) {
-        const QString step = QStringLiteral("%1.orlenta-step-%2-%3")
-                                 .arg(m_diskFilename)
-                                 .arg(QCoreApplication::applicationPid())
-                                 .arg(attempt);
+        // One arg call: a "%" in the folder's name is not read as a place for the next value.
+        const QString step = QStringLiteral("%1orlenta-step-%2-%3%4")
+                                 .arg(folder, QString::number(QCoreApplication::applicationPid()),
+                                     QString::number(attempt), m_extension);
         if (QFileInfo(step).isSymLink() || QFileInfo::exists(step))
             continue;
         if (!FileOperations::renameWithoutReplacing(m_diskFilename, step))

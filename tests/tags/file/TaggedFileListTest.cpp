@@ -818,10 +818,13 @@ TEST_F(TaggedFileListTest, RenameChainsAndSwapsKeepEveryFile)
 {
     const QStringList titles {"b", "c", "y", "x", "q", "r", "p"};
     const QStringList start {"a", "b", "x", "y", "p", "q", "r"};
+    // A "%" in the folder's name stays as it is in the temporary name of a swap.
+    const QString folder = m_dir.filePath(QStringLiteral("100%2 sure"));
     for (int i = 0; i < start.size(); ++i)
-        make(start[i] + QStringLiteral(".mp3"), id3v23Tag({{"TIT2", titles[i].toUtf8()}}) + mpegFrames());
-    m_list.LoadFromPath(m_dir.path());
-    ASSERT_EQ(names(), (QStringList {"a.mp3", "b.mp3", "p.mp3", "q.mp3", "r.mp3", "x.mp3", "y.mp3"}));
+        make(QStringLiteral("100%2 sure/") + start[i] + QStringLiteral(".mp3"),
+            id3v23Tag({{"TIT2", titles[i].toUtf8()}}) + mpegFrames());
+    m_list.LoadFromPath(folder);
+    ASSERT_EQ(m_list.Count(), 7);
 
     const auto plan = PatternOperations::PlanRenames(
         m_list, allFiles(m_list), QStringLiteral("<T>"), QString(), PatternOperations::TagChoice::ID3v2);
@@ -835,13 +838,13 @@ TEST_F(TaggedFileListTest, RenameChainsAndSwapsKeepEveryFile)
     m_list.SaveChanges();
     for (int i = 0; i < m_list.Count(); ++i)
         EXPECT_FALSE(m_list.Item(i).TarOrFileError()) << m_list.Item(i).LastError().toStdString();
-    EXPECT_EQ(filesIn(m_dir.path()), (QStringList {"b.mp3", "c.mp3", "p.mp3", "q.mp3", "r.mp3", "x.mp3", "y.mp3"}));
+    EXPECT_EQ(filesIn(folder), (QStringList {"b.mp3", "c.mp3", "p.mp3", "q.mp3", "r.mp3", "x.mp3", "y.mp3"}));
     for (int i = 0; i < m_list.Count(); ++i)
         EXPECT_EQ(m_list.Item(i).DiskFilename(), m_list.Item(i).Filename());
 
     QStringList paths;
-    for (const QString &name : filesIn(m_dir.path()))
-        paths << m_dir.filePath(name);
+    for (const QString &name : filesIn(folder))
+        paths << folder + u'/' + name;
     const QMap<QString, QString> read = titlesByMutagen(paths);
     if (read.isEmpty())
         GTEST_SKIP() << "python3-mutagen is not installed: no check with mutagen";
