@@ -3,6 +3,7 @@
 #include "tags/NumberText.h"
 #include "tags/PatternOperations.h"
 #include "tags/TaggedFile.h"
+#include "tags/id3v1/TagID3v1.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 
 using namespace PatternDialogs;
 
@@ -39,6 +42,30 @@ const struct
     const char *letter;
     const char *heading;
 } Letters[] = {{"A", "Artist"}, {"T", "Title"}, {"B", "Album"}, {"G", "Genre"}, {"K", "Track"}, {"Y", "Year"}};
+
+// Where an ID3v1 tag would hold other values than the name gives: it keeps 30 characters of a
+// text and stores a genre it does not list as "Other".
+QStringList id3v1Differences(const TTagID3v1 &tag, const QList<std::pair<QString, QString>> &values)
+{
+    TTagID3v1 scratch;
+    scratch.Assign(tag);
+    QHash<QString, QString> last; // the last value a letter gets is the one that stays
+    for (const auto &[letter, value] : values) {
+        scratch.SetValueByLetter(letter, value);
+        last.insert(letter, value);
+    }
+    QStringList differences;
+    for (const auto &[letter, heading, held] : {std::tuple {u"T", "Title", scratch.GetTitle()},
+             std::tuple {u"A", "Artist", scratch.GetArtist()}, std::tuple {u"B", "Album", scratch.GetAlbum()}}) {
+        const auto value = last.constFind(QString::fromUtf16(letter));
+        if (value != last.cend() && *value != held)
+            differences << QStringLiteral("%1 cut to 30 characters").arg(QLatin1StringView(heading));
+    }
+    if (const auto genre = last.constFind(QStringLiteral("G"));
+        genre != last.cend() && *genre != scratch.GetGenreString())
+        differences << QStringLiteral("Genre \"%1\"").arg(scratch.GetGenreString());
+    return differences;
+}
 
 } // namespace
 
@@ -217,6 +244,11 @@ void TformFileToTag::UpdatePreview()
         } else {
             ++changing;
             row.note = tags.join(QStringLiteral(", "));
+        }
+        if (item.id3v1) {
+            const QStringList differences = id3v1Differences(item.file->TagID3v1(), item.values);
+            if (!differences.isEmpty())
+                row.note += QStringLiteral("; in ID3v1: ") + differences.join(QStringLiteral(", "));
         }
         if (!notFound.isEmpty() && row.kind != TPreviewModel::TRowKind::Skipped) {
             ++mismatched;

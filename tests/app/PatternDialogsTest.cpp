@@ -466,3 +466,32 @@ TEST_F(PatternDialogsTest, FilenameToTagMarksNamesThatDoNotMatchThePattern)
     EXPECT_EQ(mutagenTags(m_music.filePath(QStringLiteral("Band - Song.mp3"))).value("artist").toString(),
         QStringLiteral("Band"));
 }
+
+// The preview says where an ID3v1 tag keeps less than the name gives.
+TEST_F(PatternDialogsTest, FilenameToTagSaysWhatAnID3v1TagKeeps)
+{
+    const QString path
+        = make(QStringLiteral("Noisewave - Band - A Title Longer Than Thirty Characters.mp3"), mpegFrames());
+    auto window = openWindow();
+
+    bool shown = false;
+    answerNextDialog<TformFileToTag>([&](TformFileToTag &dialog) {
+        shown = true;
+        typePattern(dialog, QStringLiteral("<G> - <A> - <T>"));
+        EXPECT_EQ(previewRows(dialog),
+            QStringList {"Noisewave - Band - A Title Longer Than Thirty Characters.mp3 | Band | A Title Longer Than "
+                         "Thirty Characters | Noisewave | ID3v1, ID3v2; in ID3v1: Title cut to 30 characters, Genre "
+                         "\"Other\""});
+        child<QPushButton>(dialog, "btnOK")->click();
+    });
+    window->Actions()["aFileOpFilenameToTag"]->trigger();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(window->SaveChanges());
+    const QByteArray record = TestSupport::readFile(path).right(128);
+    ASSERT_TRUE(record.startsWith("TAG"));
+    EXPECT_EQ(record.mid(3, 30), QByteArray("A Title Longer Than Thirty Cha"));
+    EXPECT_EQ(quint8(record.at(127)), 12);
+    const QJsonObject tags = mutagenTags(path);
+    EXPECT_EQ(tags.value("title").toString(), QStringLiteral("A Title Longer Than Thirty Characters"));
+    EXPECT_EQ(tags.value("genre").toString(), QStringLiteral("Noisewave"));
+}
