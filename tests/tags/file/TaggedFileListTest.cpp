@@ -914,6 +914,7 @@ TEST_F(TaggedFileListTest, RenamePlanKeepsMovesBelowTheTargetFolder)
     } cases[] = {
         {"AC\\DC", "x\\..\\y", TRenameOutcome::Renamed, "AC-DC/x-..-y/Song.mp3"},
         {"a/../..", "..", TRenameOutcome::Renamed, "a-..-../__/Song.mp3"},
+        {"???", "Live", TRenameOutcome::EmptyName, ""}, // nothing is left once cleaned
         {"Away", "Live", TRenameOutcome::LeavesTarget, ""},
         {"Dangling", "Live", TRenameOutcome::LeavesTarget, ""},
         {"Inside", "Live", TRenameOutcome::Renamed, "Inside/Live/Song.mp3"},
@@ -936,6 +937,38 @@ TEST_F(TaggedFileListTest, RenamePlanKeepsMovesBelowTheTargetFolder)
     EXPECT_TRUE(QDir(outside.path()).isEmpty());
     EXPECT_TRUE(QFile::exists(target.filePath(QStringLiteral("Real/Live/Song.mp3"))));
     EXPECT_TRUE(QFile::exists(target.filePath(QStringLiteral("AC-DC/x-..-y/Song.mp3"))));
+}
+
+// Names and folders are cut to 255 bytes of UTF-8 between whole characters, and the file
+// system takes them.
+TEST_F(TaggedFileListTest, RenamePlanCutsPartsToBytesBetweenCharacters)
+{
+    const QString e(300, QChar(0xe9)); // 2 bytes each
+    QString faces;
+    for (int i = 0; i < 100; ++i)
+        faces += QString::fromUtf8("\xF0\x9F\x98\x80"); // 4 bytes each, a surrogate pair
+    make(QStringLiteral("a.mp3"), id3v23Tag({{"TIT2", "a"}}) + mpegFrames());
+    make(QStringLiteral("b.mp3"), id3v23Tag({{"TIT2", "b"}}) + mpegFrames());
+    m_list.LoadFromPath(m_dir.path());
+    for (int i = 0; i < 2; ++i) {
+        m_list.Item(i).TagID3v2().SetArtist(e);
+        m_list.Item(i).TagID3v2().SetTitle(i == 0 ? faces : e);
+    }
+    QTemporaryDir target;
+
+    const auto plan = PatternOperations::PlanRenames(
+        m_list, allFiles(m_list), QStringLiteral("<A>\\<T>"), target.path(), PatternOperations::TagChoice::ID3v2);
+    ASSERT_EQ(plan.size(), 2u);
+    const QString folder = target.path() + u'/' + e.left(127) + u'/';
+    EXPECT_EQ(plan[0].newName, folder + faces.left(2 * 62) + QStringLiteral(".mp3"));
+    EXPECT_EQ(plan[1].newName, folder + e.left(125) + QStringLiteral(".mp3"));
+    EXPECT_TRUE(plan[0].trimmed && plan[1].trimmed);
+    PatternOperations::ApplyRenames(plan);
+    m_list.SaveChanges();
+    for (int i = 0; i < m_list.Count(); ++i) {
+        EXPECT_FALSE(m_list.Item(i).TarOrFileError()) << m_list.Item(i).LastError().toStdString();
+        EXPECT_TRUE(QFile::exists(plan[size_t(i)].newName));
+    }
 }
 
 // What is on disk under a candidate name: a link counts even when it leads nowhere; the file
