@@ -136,7 +136,10 @@ public:
     // The corrections that look at all files at once (the track counts of albums), for a caller
     // that ran the files' own corrections in steps of its own.
     void AutoCorrectAcrossFiles();
-    // Saves every file in list order; each file's progress and outcome are signalled (Events()).
+    // Saves every file in list order, except that a file renamed to a name another listed file
+    // still has on disk waits until that one has moved (a chain of renames); in a ring of such
+    // renames (a swap) one file first steps aside to a temporary name. No rename replaces a file.
+    // Each file's progress and outcome are signalled (Events()) with its index.
     void SaveChanges();
     // Removes the folders below BasePath that the moves of the last SaveChanges left empty, and
     // then their parents while they are empty. Folders that were empty before are left alone.
@@ -269,6 +272,8 @@ private:
     using LinesOf = std::function<const QStringList *(const TTaggedFile &)>;
     void commonLines(const LinesOf &linesOf, QStringList &values, int firstSelected, bool selectedOnly) const;
     void requireSelectionFeedback(bool selectedOnly) const;
+    // The indexes in the order SaveChanges saves them; steps the ring members aside.
+    std::vector<int> saveOrder();
     template <typename Compare>
     void sortFiles(Compare compare, Qt::SortOrder order);
 
