@@ -7,6 +7,7 @@
 #include "tags/TaggedFileList.h"
 #include "tags/artists/ArtistDatabases.h"
 
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -28,6 +29,19 @@ TDatabaseEditing::TDatabaseEditing(QWidget &window, TTaggedFileList &list, const
     connect(&genrePage, &TDatabasePage::editRequested, this, &TDatabaseEditing::EditGenres);
     connect(&genrePage, &TDatabasePage::deleteRequested, this, &TDatabaseEditing::DeleteGenres);
 }
+
+namespace {
+
+// Whether the database file `fileName` could not be read when the list loaded it.
+bool unreadable(const TTaggedFileList &list, const QString &fileName)
+{
+    for (const QString &file : list.UnreadableDatabaseFiles())
+        if (QFileInfo(file).fileName() == fileName)
+            return true;
+    return false;
+}
+
+} // namespace
 
 // --- Links ---------------------------------------------------------------------------------------
 
@@ -143,13 +157,13 @@ bool TDatabaseEditing::confirm(const QString &text)
 void TDatabaseEditing::saveLinks()
 {
     // A file that could not be read is never written over: the change lives until the program ends.
-    if (!m_list.SaveArtistURLList() && !m_list.UnreadableDatabaseFiles().isEmpty())
+    if (!m_list.SaveArtistURLList() && unreadable(m_list, QStringLiteral("URLs.txt")))
         warnUnsaved(QStringLiteral("artist link database"));
 }
 
 void TDatabaseEditing::saveGenres()
 {
-    if (!m_list.SaveArtistGenreList() && !m_list.UnreadableDatabaseFiles().isEmpty())
+    if (!m_list.SaveArtistGenreList() && unreadable(m_list, QStringLiteral("Genres.txt")))
         warnUnsaved(QStringLiteral("artist genre database"));
 }
 

@@ -3,6 +3,7 @@
 #include "tags/NumberText.h"
 #include "tags/PatternOperations.h"
 #include "tags/TaggedFile.h"
+#include "tags/id3v1/TagID3v1.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,12 +11,16 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <tuple>
 
 using namespace PatternDialogs;
 
@@ -37,6 +42,30 @@ const struct
     const char *letter;
     const char *heading;
 } Letters[] = {{"A", "Artist"}, {"T", "Title"}, {"B", "Album"}, {"G", "Genre"}, {"K", "Track"}, {"Y", "Year"}};
+
+// Where an ID3v1 tag would hold other values than the name gives: it keeps 30 characters of a
+// text and stores a genre it does not list as "Other".
+QStringList id3v1Differences(const TTagID3v1 &tag, const QList<std::pair<QString, QString>> &values)
+{
+    TTagID3v1 scratch;
+    scratch.Assign(tag);
+    QHash<QString, QString> last; // the last value a letter gets is the one that stays
+    for (const auto &[letter, value] : values) {
+        scratch.SetValueByLetter(letter, value);
+        last.insert(letter, value);
+    }
+    QStringList differences;
+    for (const auto &[letter, heading, held] : {std::tuple {u"T", "Title", scratch.GetTitle()},
+             std::tuple {u"A", "Artist", scratch.GetArtist()}, std::tuple {u"B", "Album", scratch.GetAlbum()}}) {
+        const auto value = last.constFind(QString::fromUtf16(letter));
+        if (value != last.cend() && *value != held)
+            differences << QStringLiteral("%1 cut to 30 characters").arg(QLatin1StringView(heading));
+    }
+    if (const auto genre = last.constFind(QStringLiteral("G"));
+        genre != last.cend() && *genre != scratch.GetGenreString())
+        differences << QStringLiteral("Genre \"%1\"").arg(scratch.GetGenreString());
+    return differences;
+}
 
 } // namespace
 
@@ -173,13 +202,17 @@ void TformFileToTag::UpdatePreview()
     headers << QStringLiteral("Tags");
     const auto plan = PatternOperations::PlanFillFromNames(
         m_fileScope.files, format, m_id3v1->isChecked(), m_id3v2->isChecked(), m_vorbis->isChecked());
-    int changing = 0, unchanged = 0, skipped = 0;
+    int changing = 0, unchanged = 0, skipped = 0, mismatched = 0;
     std::vector<TPreviewModel::TRow> rows;
     rows.reserve(plan.size());
     for (const PatternOperations::TFillPlanItem &item : plan) {
         TPreviewModel::TRow row;
         row.cells << item.source;
+        QStringList notFound; // a separator of the pattern is missing in the name
         for (const QString &letter : std::as_const(letters)) {
+            if (std::none_of(item.values.cbegin(), item.values.cend(),
+                    [&letter](const auto &value) { return value.first == letter; }))
+                notFound << headers.at(letters.indexOf(letter) + 1);
             QStringList found;
             for (const auto &[key, value] : item.values) {
                 if (key != letter)
@@ -212,12 +245,26 @@ void TformFileToTag::UpdatePreview()
             ++changing;
             row.note = tags.join(QStringLiteral(", "));
         }
+        if (item.id3v1) {
+            const QStringList differences = id3v1Differences(item.file->TagID3v1(), item.values);
+            if (!differences.isEmpty())
+                row.note += QStringLiteral("; in ID3v1: ") + differences.join(QStringLiteral(", "));
+        }
+        if (!notFound.isEmpty() && row.kind != TPreviewModel::TRowKind::Skipped) {
+            ++mismatched;
+            row.kind = TPreviewModel::TRowKind::Mismatch;
+            row.note += QStringLiteral("; not in the name: ") + notFound.join(QStringLiteral(", "));
+        }
         row.cells << row.note;
         rows.push_back(std::move(row));
     }
     m_preview->SetRows(headers, std::move(rows));
-    m_summary->setText(
-        QStringLiteral("%1 changed, %2 unchanged, %3 skipped.").arg(changing).arg(unchanged).arg(skipped));
+    QString summary = QStringLiteral("%1 changed, %2 unchanged, %3 skipped.").arg(changing).arg(unchanged).arg(skipped);
+    if (mismatched > 0)
+        summary += mismatched == 1
+            ? QStringLiteral(" 1 name does not match the pattern: what it lacks is left as it is.")
+            : QStringLiteral(" %1 names do not match the pattern: what they lack is left as it is.").arg(mismatched);
+    m_summary->setText(summary);
     fitColumns();
 }
 

@@ -4,6 +4,8 @@
 #include "QuickTagHelper.h"
 #include "TypingFilter.h"
 
+#include "platform/CodePage.h"
+
 #include "tags/Genres.h"
 #include "tags/TagBase.h"
 #include "tags/TaggedFile.h"
@@ -13,10 +15,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,6 +30,27 @@ constexpr int TextLength = 30;
 constexpr int CommentLengthWithTrack = 28;
 constexpr int YearLength = 4;
 constexpr quint32 MaximumTrack = 255;
+
+// Selects the whole text when the edit takes the focus, by key or by click.
+class TSelectOnFocus : public QObject
+{
+public:
+    static void Install(QLineEdit &edit) { edit.installEventFilter(new TSelectOnFocus(edit)); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            // After the click that gave the focus has placed the cursor.
+            QTimer::singleShot(0, watched, [edit = static_cast<QLineEdit *>(watched)] { edit->selectAll(); });
+        return false;
+    }
+
+private:
+    explicit TSelectOnFocus(QLineEdit &edit)
+        : QObject(&edit)
+    { }
+};
 
 bool isDigit(QChar c)
 {
@@ -81,16 +106,22 @@ TformEditID3v1::TformEditID3v1(QWidget *parent)
     for (const char *name : ID3v1GenreNames)
         m_combos[qdfGenre]->addItem(QString::fromLatin1(name));
 
+    // The fields hold bytes of the legacy code page: a character may take more than one.
+    auto fits = [](const QString &text, int bytes) { return CodePage::toLegacy(text).size() <= bytes; };
     for (const TQuickDataField field : {qdfTitle, qdfArtist, qdfAlbum})
         TTypingFilter::Install(
-            *lineOf(field), [](const QString &resulting, QChar) { return resulting.size() <= TextLength; });
-    TTypingFilter::Install(
-        *lineOf(qdfComment), [this](const QString &resulting, QChar) { return commentAccepts(resulting); });
+            *lineOf(field), [fits](const QString &resulting, QChar) { return fits(resulting, TextLength); });
+    TTypingFilter::Install(*lineOf(qdfComment), [this, fits](const QString &resulting, QChar) {
+        return fits(resulting, NumberOf(m_track->text()) != 0 ? CommentLengthWithTrack : TextLength);
+    });
     TTypingFilter::Install(*lineOf(qdfYear),
         [](const QString &resulting, QChar typed) { return isDigit(typed) && resulting.size() <= YearLength; });
     TTypingFilter::Install(*m_track, [](const QString &resulting, QChar typed) {
         return isDigit(typed) && resulting.size() <= 3 && resulting.toUInt() <= MaximumTrack;
     });
+    // A number field is typed over whole: "0" stands for no value.
+    for (QLineEdit *number : {lineOf(qdfYear), m_track})
+        TSelectOnFocus::Install(*number);
 
     auto *note = new QLabel(QStringLiteral("An empty Year or Track is stored as 0."), this);
     note->setObjectName(QStringLiteral("labelNumbers"));
@@ -107,11 +138,6 @@ TformEditID3v1::TformEditID3v1(QWidget *parent)
 QLineEdit *TformEditID3v1::lineOf(TQuickDataField field) const
 {
     return field == qdfTrackNo ? m_track : m_combos[field]->lineEdit();
-}
-
-bool TformEditID3v1::commentAccepts(const QString &resulting) const
-{
-    return resulting.size() <= (NumberOf(m_track->text()) != 0 ? CommentLengthWithTrack : TextLength);
 }
 
 quint32 TformEditID3v1::NumberOf(const QString &text)
@@ -139,7 +165,8 @@ bool TformEditID3v1::EditTag(TTagBase &tag)
     lineOf(qdfArtist)->setText(tag.GetArtist());
     lineOf(qdfAlbum)->setText(tag.GetAlbum());
     m_track->setText(QString::number(tag.GetTrackNo()));
-    lineOf(qdfComment)->setText(tag.GetComment());
+    const QString shownComment = tag.GetComment();
+    lineOf(qdfComment)->setText(shownComment);
     lineOf(qdfYear)->setText(QString::number(tag.GetYear()));
     const quint8 genre = tag.GetGenre();
     m_combos[qdfGenre]->setCurrentIndex(genre < m_combos[qdfGenre]->count() ? genre : -1);
@@ -149,7 +176,10 @@ bool TformEditID3v1::EditTag(TTagBase &tag)
     tag.SetTitle(lineOf(qdfTitle)->text());
     tag.SetArtist(lineOf(qdfArtist)->text());
     tag.SetAlbum(lineOf(qdfAlbum)->text());
-    tag.SetComment(lineOf(qdfComment)->text());
+    // Set only when changed: a comment set anew is cut to 28 characters, and an ID3v1.0 comment
+    // may hold 30.
+    if (lineOf(qdfComment)->text() != shownComment)
+        tag.SetComment(lineOf(qdfComment)->text());
     const int index = m_combos[qdfGenre]->currentIndex();
     tag.SetGenre(index < 0 ? quint8(255) : quint8(index));
     tag.SetYear(NumberOf(lineOf(qdfYear)->text()));
@@ -264,12 +294,19 @@ QList<TTaggedFile *> EditID3v1OfSelection(QWidget &window, TformEditID3v1 &dialo
             break;
         }
     }
+    const TID3v1EditValues shown = values;
     if (!dialog.EditMultiple(values))
         return {};
     const QString texts[QuickDataFieldCount] = {values.artist, values.title, values.album,
         QString::number(values.trackNo), QString::number(values.year), QString::number(values.genre), values.comment};
-    for (int f = 0; f < QuickDataFieldCount; ++f)
-        if (values.apply[f])
-            list.SetID3v1Field(TQuickDataField(f), texts[f], true);
+    const QString shownTexts[QuickDataFieldCount] = {shown.artist, shown.title, shown.album,
+        QString::number(shown.trackNo), QString::number(shown.year), QString::number(shown.genre), shown.comment};
+    for (int f = 0; f < QuickDataFieldCount; ++f) {
+        // A value every file has and the user left alone changes nothing; set anew, a comment of
+        // 30 characters would be cut to 28.
+        if (!values.apply[f] || (shown.apply[f] && texts[f] == shownTexts[f]))
+            continue;
+        list.SetID3v1Field(TQuickDataField(f), texts[f], true);
+    }
     return files;
 }

@@ -56,7 +56,6 @@ private:
         const char *name;
     };
     void setMultiple(bool multiple);
-    bool commentAccepts(const QString &resulting) const;
     QLineEdit *lineOf(TQuickDataField field) const;
 
     std::array<QComboBox *, QuickDataFieldCount> m_combos {}; // the text fields and Genre

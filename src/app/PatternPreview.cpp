@@ -77,7 +77,7 @@ QVariant TPreviewModel::data(const QModelIndex &index, int role) const
     case Qt::ForegroundRole:
         if (row.kind == TRowKind::Unchanged || row.kind == TRowKind::Skipped)
             return QBrush(QPalette().color(QPalette::Disabled, QPalette::Text));
-        if (row.kind == TRowKind::Numbered)
+        if (row.kind == TRowKind::Numbered || row.kind == TRowKind::Mismatch)
             return QBrush(QColor(0xa0, 0x50, 0x00));
         return {};
     case Qt::FontRole:

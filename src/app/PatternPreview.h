@@ -43,7 +43,8 @@ class TPreviewModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    enum class TRowKind { Changes, Unchanged, Skipped, Numbered };
+    // Numbered: the name was taken; Mismatch: the name does not hold all the pattern asks for.
+    enum class TRowKind { Changes, Unchanged, Skipped, Numbered, Mismatch };
     struct TRow
     {
         QStringList cells;

@@ -335,7 +335,6 @@ namespace {
 using namespace QuickTagEditors;
 
 // Dynamic properties of the editors.
-constexpr const char *FilterProperty = "orlentaKeyFilter";
 constexpr const char *LoadedProperty = "orlentaLoaded";
 // A combo box: the user chose an item of its list; a date picker: the user picked a date.
 constexpr const char *ChosenProperty = "orlentaChosen";
@@ -391,7 +390,9 @@ QWidget *TQuickTagDelegate::makeEditor(QWidget *parent, const QuickTagEditors::T
     switch (choice.kind) {
     case TEditorKind::Text: {
         auto *edit = new QLineEdit(parent);
-        edit->setProperty(FilterProperty, choice.filter);
+        if (const quint16 filter = choice.filter)
+            TTypingFilter::Install(*edit,
+                [filter](const QString &resulting, QChar typed) { return FilterAccepts(filter, resulting, typed); });
         return edit;
     }
     case TEditorKind::GenreList: {
@@ -621,10 +622,6 @@ bool TQuickTagDelegate::editorKeyPress(QWidget *editor, QKeyEvent *event)
     default:
         break;
     }
-    auto *edit = qobject_cast<QLineEdit *>(editor);
-    const quint16 filter = edit ? quint16(edit->property(FilterProperty).toUInt()) : 0;
-    if (!filter)
-        return false;
-    return TTypingFilter::Refuses(*edit, *event,
-        [filter](const QString &resulting, QChar typed) { return FilterAccepts(filter, resulting, typed); });
+    // The key filters are the line edits' validators.
+    return false;
 }

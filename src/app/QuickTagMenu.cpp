@@ -36,6 +36,22 @@ namespace {
 
 const QString NewValue = QStringLiteral("New");
 
+// `description`, or with " (n)" added when a picture of one of the files has it already.
+QString uniqueDescription(const QList<TTaggedFile *> &files, const QString &description)
+{
+    auto taken = [&files](const QString &text) {
+        for (const TTaggedFile *file : files)
+            for (const auto &picture : file->TagID3v2().Pictures())
+                if (picture->Description() == text)
+                    return true;
+        return false;
+    };
+    QString unique = description;
+    for (int n = 2; taken(unique); ++n)
+        unique = QStringLiteral("%1 (%2)").arg(description).arg(n);
+    return unique;
+}
+
 bool canHoldID3v2(const TTaggedFile &file)
 {
     return file.TagID3v2().TagExists() || file.HasMP3Extension();
@@ -401,9 +417,11 @@ int TQuickTagMenu::AddImageFiles(const QStringList &fileNames)
         // once and go to every file alike.
         if (!ShowImageDialog(&m_window, values, nullptr, true) || !values.picture)
             continue;
+        // A tag holds one picture per description: "New image" again becomes "New image (2)".
+        const QString description = uniqueDescription(targets, values.description);
         for (TTaggedFile *file : std::as_const(targets)) {
             TTagID3v2 &tag = file->TagID3v2();
-            tag.AddPicture(values.pictureType, values.picture->mimeType, values.description, values.picture->data);
+            tag.AddPicture(values.pictureType, values.picture->mimeType, description, values.picture->data);
             // An MP3 file without a tag gets one with the picture.
             tag.SetTagExists(true);
         }
@@ -426,24 +444,31 @@ bool TQuickTagMenu::ChangeImageType()
     const TID3v2PictureList &pictures = current->TagID3v2().Pictures();
     if (record->index < 0 || record->index >= pictures.Count())
         return false;
-    const TID3v2Picture &picture = pictures.Items(record->index);
-    const QString oldDescription = picture.Description();
-    const quint8 oldType = picture.PictureType();
-    const QByteArray data = picture.PictureData();
+    // The record belongs to the panel, which may be rebuilt while the dialog is open: keep the
+    // picture itself, and find it again afterwards.
+    const TID3v2Picture *picture = &pictures.Items(record->index);
+    const QString oldDescription = picture->Description();
+    const quint8 oldType = picture->PictureType();
+    const QByteArray data = picture->PictureData();
     TImageDialogValues values;
     values.description = oldDescription;
     values.pictureType = oldType;
     if (!ShowImageDialog(&m_window, values, &data, false))
         return false;
-    // The panel may have been rebuilt while the dialog was open.
-    if (currentFile() != current || record->index >= current->TagID3v2().Pictures().Count())
+    if (currentFile() != current || m_window.Busy())
+        return false;
+    TID3v2PictureList &now = current->TagID3v2().Pictures();
+    qsizetype index = 0;
+    while (index < now.Count() && &now.Items(index) != picture)
+        ++index;
+    if (index == now.Count())
         return false;
     auto change = [&](TID3v2Picture &target) {
         target.SetDescription(values.description);
         target.SetPictureType(values.pictureType);
         target.OwnerTag().SetChanged(true);
     };
-    change(current->TagID3v2().Pictures().Items(record->index));
+    change(now.Items(index));
     QList<TTaggedFile *> files {current};
     // The summary's picture stands for the same picture of each selected file: the one with the
     // description and the type it had.

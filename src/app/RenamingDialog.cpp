@@ -236,6 +236,11 @@ void TformRenaming::UpdatePreview()
             row.kind = TPreviewModel::TRowKind::Skipped;
             row.note = QStringLiteral("skipped: the pattern gives an empty name or folder");
             break;
+        case TRenameOutcome::LeavesTarget:
+            ++skipped;
+            row.kind = TPreviewModel::TRowKind::Skipped;
+            row.note = QStringLiteral("skipped: a folder on the way is a link out of the target folder");
+            break;
         case TRenameOutcome::BadTarget:
             ++skipped;
             row.kind = TPreviewModel::TRowKind::Skipped;
@@ -257,6 +262,14 @@ void TformRenaming::UpdatePreview()
         summary = targetProblem;
     m_summary->setText(summary);
     fitColumns();
+}
+
+void TformRenaming::accept()
+{
+    if (m_previewTimer->isActive())
+        UpdatePreview();
+    if (m_buttons->button(QDialogButtonBox::Ok)->isEnabled())
+        QDialog::accept();
 }
 
 void TformRenaming::showEvent(QShowEvent *event)

@@ -40,6 +40,11 @@ public:
     void UpdatePreview();
     const PatternDialogs::TPreviewModel &Preview() const { return *m_preview; }
 
+public slots:
+    // OK counts what is typed now, also when the typing pause has not yet passed: a folder OK
+    // would refuse keeps the dialog open.
+    void accept() override;
+
 protected:
     // The preview's columns fit the width the dialog is shown at.
     void showEvent(QShowEvent *event) override;

@@ -1,15 +1,15 @@
 #include "TypingFilter.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 
 TTypingFilter::TTypingFilter(QLineEdit &edit, Rule accepts)
-    : QObject(&edit)
+    : QValidator(&edit)
+    , m_before(edit.text())
     , m_accepts(std::move(accepts))
 {
-    edit.installEventFilter(this);
+    // The edit validates its text after changing it: keep the text it had before.
+    connect(&edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_before = text; });
+    edit.setValidator(this);
 }
 
 void TTypingFilter::Install(QLineEdit &edit, Rule accepts)
@@ -17,26 +17,21 @@ void TTypingFilter::Install(QLineEdit &edit, Rule accepts)
     new TTypingFilter(edit, std::move(accepts));
 }
 
-bool TTypingFilter::Refuses(const QLineEdit &edit, const QKeyEvent &event, const Rule &accepts)
+QValidator::State TTypingFilter::validate(QString &input, int &) const
 {
-    const bool paste = event.matches(QKeySequence::Paste);
-    const QString typed = paste ? QGuiApplication::clipboard()->text() : event.text();
-    if (typed.isEmpty())
-        return false;
-    QString resulting = edit.text();
-    if (edit.hasSelectedText())
-        resulting.replace(edit.selectionStart(), edit.selectedText().size(), typed);
-    else
-        resulting.insert(edit.cursorPosition(), typed);
-    for (const QChar c : typed)
-        if (c.unicode() >= 32 && !accepts(resulting, c))
-            return true;
-    return false;
-}
-
-bool TTypingFilter::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    return Refuses(*static_cast<QLineEdit *>(watched), *static_cast<QKeyEvent *>(event), m_accepts);
+    const QString &before = m_before;
+    if (input.size() < before.size())
+        return Acceptable;
+    // Only what comes in is checked: a loaded value the rule would not take stays editable.
+    qsizetype prefix = 0;
+    while (prefix < before.size() && before.at(prefix) == input.at(prefix))
+        ++prefix;
+    qsizetype suffix = 0;
+    while (
+        suffix < before.size() - prefix && before.at(before.size() - 1 - suffix) == input.at(input.size() - 1 - suffix))
+        ++suffix;
+    for (qsizetype i = prefix; i < input.size() - suffix; ++i)
+        if (input.at(i).unicode() >= 32 && !m_accepts(input, input.at(i)))
+            return Invalid;
+    return Acceptable;
 }

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <QObject>
+#include <QValidator>
 
 #include <functional>
 
-class QKeyEvent;
 class QLineEdit;
 
-// Refuses what a line edit's rule does not accept, key by key: the rule sees the text the edit
-// would hold with the selection replaced by what was typed, and each typed character. A paste is
-// filtered as if its text were typed; control keys (Backspace and the like) always pass.
-class TTypingFilter : public QObject
+// Refuses what a line edit's rule does not accept, however the text comes: typed, pasted from a
+// key or the context menu, dropped or composed by an input method. The rule sees the text the edit
+// would hold and each character that comes in; a change that shortens the text always passes, so
+// Backspace and Delete work even on a value the rule would not take.
+class TTypingFilter : public QValidator
 {
     Q_OBJECT
 
@@ -19,13 +19,11 @@ public:
 
     // The filter lives as long as the edit.
     static void Install(QLineEdit &edit, Rule accepts);
-    // Whether `event` on `edit` types something `accepts` refuses.
-    static bool Refuses(const QLineEdit &edit, const QKeyEvent &event, const Rule &accepts);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    State validate(QString &input, int &position) const override;
 
 private:
     TTypingFilter(QLineEdit &edit, Rule accepts);
+    QString m_before; // the edit's text before the change being validated
     Rule m_accepts;
 };

@@ -130,6 +130,9 @@ void printSkippedRenames(const std::vector<PatternOperations::TRenamePlanItem> &
         case TRenameOutcome::EmptyName:
             why = QStringLiteral("the pattern gives an empty name or folder");
             break;
+        case TRenameOutcome::LeavesTarget:
+            why = QStringLiteral("a folder on the way is a symbolic link that leads out of the target folder");
+            break;
         case TRenameOutcome::BadTarget:
         case TRenameOutcome::Renamed:
         case TRenameOutcome::Unchanged:

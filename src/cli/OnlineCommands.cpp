@@ -6,9 +6,11 @@
 #include "platform/AtomicFile.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
 
 #include <atomic>
 #include <csignal>
@@ -18,22 +20,33 @@ namespace Cli {
 namespace {
 
 std::atomic<bool> g_interrupted {false};
+// The download that Ctrl+C stops; its Cancel() is a lock-free atomic store, safe in the handler.
+std::atomic<TtgMultiDownloader *> g_download {nullptr};
+static_assert(std::atomic<TtgMultiDownloader *>::is_always_lock_free);
 
 extern "C" void onLookupInterrupt(int)
 {
     g_interrupted.store(true);
+    if (TtgMultiDownloader *download = g_download.load())
+        download->Cancel();
 }
 
-// Ctrl+C stops a transfer cleanly (through its cancel flag) instead of killing the program.
+// Ctrl+C stops a transfer cleanly (through its cancel flag) instead of killing the program, also
+// while the transfer waits for a server that sends nothing.
 class InterruptToCancel
 {
 public:
-    InterruptToCancel()
+    explicit InterruptToCancel(TtgMultiDownloader *download = nullptr)
     {
         g_interrupted.store(false);
+        g_download.store(download);
         m_previous = std::signal(SIGINT, onLookupInterrupt);
     }
-    ~InterruptToCancel() { std::signal(SIGINT, m_previous); }
+    ~InterruptToCancel()
+    {
+        std::signal(SIGINT, m_previous);
+        g_download.store(nullptr);
+    }
     const std::atomic<bool> *flag() const { return &g_interrupted; }
 
 private:
@@ -177,8 +190,17 @@ int runFetch(TSession &, const QStringList &arguments)
     }
 
     const QByteArray address = url.toUtf8();
+    // The layer copies nothing from a missing file and calls that a success; a user asking for
+    // the file is told.
+    const QString localPath = address.startsWith("file://") ? QUrl::fromEncoded(address).toLocalFile()
+        : address.startsWith('/')                           ? url
+                                                            : QString();
+    if (!localPath.isEmpty() && !QFileInfo::exists(localPath)) {
+        printError(QStringLiteral("%1: no such file").arg(url));
+        return 1;
+    }
     TtgMultiDownloader downloader;
-    InterruptToCancel interrupt;
+    InterruptToCancel interrupt(&downloader);
     ProgressBar progress(QStringLiteral("fetch"));
     // HTTP reports each chunk, a file copy the bytes so far.
     const bool chunks = address.startsWith("http://") || address.startsWith("https://");
@@ -186,10 +208,8 @@ int runFetch(TSession &, const QStringList &arguments)
     qint64 received = 0;
     const QString name = url.section(u'/', -1);
     downloader.OnWorkBegin = [&](TtgMultiDownloader *, TWorkMode, qint64 count) { total = count; };
-    downloader.OnWork = [&](TtgMultiDownloader *sender, TWorkMode, qint64 count) {
+    downloader.OnWork = [&](TtgMultiDownloader *, TWorkMode, qint64 count) {
         received = chunks ? received + count : count;
-        if (g_interrupted.load())
-            sender->Cancel();
         progress(int(received / 1024), int(total / 1024), name);
     };
 

@@ -101,11 +101,19 @@ QByteArray IniFile::toData() const
     return out;
 }
 
-bool IniFile::save() const
+bool IniFile::save(QString *error) const
 {
-    if (m_fileName.isEmpty() || !QDir().mkpath(QFileInfo(m_fileName).absolutePath()))
+    const auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
         return false;
-    return AtomicFile::write(m_fileName, toData());
+    };
+    if (m_fileName.isEmpty())
+        return fail(QStringLiteral("the file has no name"));
+    const QString folder = QFileInfo(m_fileName).absolutePath();
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("the folder %1 could not be created").arg(folder));
+    return AtomicFile::write(m_fileName, toData(), error);
 }
 
 void IniFile::clear()

@@ -32,8 +32,9 @@ public:
     void loadFromData(QByteArrayView data);
     QByteArray toData() const;
     // Writes the contents to fileName() atomically (temporary file, then rename), creating its
-    // folder when missing. False, never an exception, when it cannot be written.
-    bool save() const;
+    // folder when missing. False, never an exception, when it cannot be written; `error` (when
+    // given) then says why.
+    bool save(QString *error = nullptr) const;
 
     void clear();
 

@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
+
+#include <algorithm>
 
 namespace PatternOperations {
 namespace {
@@ -78,6 +81,76 @@ QString withSlash(const QString &folder)
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
+// Where a planned file goes and what its name is built from.
+struct TWantedName
+{
+    bool planned = false; // false: the file is skipped
+    QString folder; // with its trailing "/"
+    QString base;
+    QString extension;
+
+    // The full name, with " (number)" for a number above 1 and the base cut so that the name
+    // fits MaxNameBytes with the number and the extension whole.
+    QString Candidate(int number, bool &cut) const
+    {
+        const QString suffix = (number == 1 ? QString() : QStringLiteral(" (%1)").arg(number)) + extension;
+        const QString name = trimmedToBytes(base, std::max<qsizetype>(0, MaxNameBytes - utf8Size(suffix)));
+        cut = name.size() != base.size();
+        return folder + name + suffix;
+    }
+};
+
+// Whether a folder built below the target folder stays below it on disk: a part of it that
+// exists as a symbolic link may lead anywhere. Folders are looked at once per plan.
+class TFolderGuard
+{
+public:
+    explicit TFolderGuard(const QString &target)
+        : m_target(target)
+        , m_root(QFileInfo(target).canonicalFilePath())
+    { }
+
+    // `folder` begins with the target and ends with "/".
+    bool StaysBelow(const QString &folder) const
+    {
+        if (const auto known = m_known.constFind(folder); known != m_known.cend())
+            return *known;
+        bool below = true;
+        for (qsizetype slash = folder.indexOf(u'/', m_target.size()); below && slash >= 0;
+             slash = folder.indexOf(u'/', slash + 1)) {
+            const QFileInfo info(folder.left(slash));
+            if (info.isSymLink()) {
+                // A dangling link too: the move could not make the folder.
+                const QString resolved = info.canonicalFilePath();
+                below = !resolved.isEmpty() && !m_root.isEmpty() && withSlash(resolved).startsWith(withSlash(m_root));
+            } else if (!info.exists()) {
+                break; // the rest does not exist yet: the move makes it
+            }
+        }
+        m_known.insert(folder, below);
+        return below;
+    }
+
+private:
+    QString m_target;
+    QString m_root; // the target as it is reached on disk; empty while it does not exist
+    mutable QHash<QString, bool> m_known;
+};
+
+// Whether something on disk that is not `file` itself has the name `candidate`. A link counts
+// whatever it points to (a rename does not replace it); the file itself under another spelling
+// (a case-insensitive file system) or another hard link of it is renamed over.
+bool otherFileOnDisk(const QString &candidate, const TTaggedFile &file)
+{
+    const QFileInfo info(candidate);
+    if (info.isSymLink())
+        return true;
+    if (!info.exists())
+        return false;
+    const auto identity = TTaggedFile::IdentityOf(candidate);
+    return !identity || identity != TTaggedFile::IdentityOf(file.DiskFilename());
+}
+
 // Whether setting `values` would change a tag whose values the getters give as stored.
 bool wouldChange(const TTagBase &tag, const QList<std::pair<QString, QString>> &values)
 {
@@ -128,16 +201,18 @@ std::vector<TRenamePlanItem> PlanRenames(const TTaggedFileList &list, const QLis
     const bool moving = HasFolderBoundary(pattern);
     const bool targetUsable = TargetFolderProblem(targetFolder).isEmpty();
     const QString target = withSlash(QDir::cleanPath(targetFolder.isEmpty() ? list.BasePath() : targetFolder));
-    // Every listed file by the name it has or is planned to get.
-    QHash<QString, const TTaggedFile *> names;
-    names.reserve(list.Count());
-    for (int i = 0; i < list.Count(); ++i)
-        names.insert(list.Item(i).Filename(), &list.Item(i));
+    const TFolderGuard guard(target);
+    // The folder levels come from the pattern alone: a "\" in a value is cleaned like any other.
+    const QStringList patternParts
+        = moving ? QString(pattern).replace(u'/', u'\\').split(u'\\') : QStringList {pattern};
 
     std::vector<TRenamePlanItem> plan;
+    std::vector<TWantedName> wanted;
     plan.reserve(size_t(files.size()));
+    wanted.reserve(size_t(files.size()));
     for (TTaggedFile *file : files) {
         TRenamePlanItem &item = plan.emplace_back();
+        TWantedName &name = wanted.emplace_back();
         item.file = file;
         item.oldName = file->Filename();
         const TTagBase &source = chosenTag(*file, tag);
@@ -149,48 +224,82 @@ std::vector<TRenamePlanItem> PlanRenames(const TTaggedFileList &list, const QLis
             item.outcome = TRenameOutcome::NoTag;
             continue;
         }
-        const QString built = source.SolvePattern(pattern);
-        // Pattern form: "\" between the folders.
-        QStringList parts = moving ? file->CleanFilepath(built).split(u'\\') : QStringList {file->CleanFilename(built)};
+        QStringList parts;
+        for (const QString &part : patternParts)
+            parts << file->CleanFilename(source.SolvePattern(part));
         const QString base = withoutDotNames(parts.takeLast());
         if (isBlank(base) || std::any_of(parts.begin(), parts.end(), isBlank)) {
             item.outcome = TRenameOutcome::EmptyName;
             continue;
         }
-        QString folder = file->FilePath();
+        name.folder = file->FilePath();
         if (moving) {
-            folder = target;
+            name.folder = target;
             for (const QString &part : std::as_const(parts)) {
                 const QString cut = trimmedToBytes(withoutDotNames(part), MaxNameBytes);
                 item.trimmed = item.trimmed || cut.size() != part.size();
-                folder += cut + u'/';
+                name.folder += cut + u'/';
+            }
+            if (!guard.StaysBelow(name.folder)) {
+                item.outcome = TRenameOutcome::LeavesTarget;
+                continue;
             }
         }
-        const QString extension = file->Extension();
-        QString candidate;
+        name.base = base;
+        name.extension = file->Extension();
+        name.planned = true;
+    }
+
+    // Every listed file by the name it has or is planned to get. The files of the plan give up
+    // theirs: a name another file of the plan leaves is free for the next (chains and swaps).
+    QHash<QString, const TTaggedFile *> names;
+    QSet<QString> diskNames;
+    names.reserve(list.Count());
+    diskNames.reserve(list.Count());
+    for (int i = 0; i < list.Count(); ++i) {
+        names.insert(list.Item(i).Filename(), &list.Item(i));
+        diskNames.insert(list.Item(i).DiskFilename());
+    }
+    for (size_t i = 0; i < plan.size(); ++i)
+        if (wanted[i].planned && names.value(plan[i].oldName) == plan[i].file)
+            names.remove(plan[i].oldName);
+    auto taken = [&](const QString &candidate, const TTaggedFile *file) {
+        if (const TTaggedFile *holder = names.value(candidate))
+            return holder != file;
+        // A listed file's name on disk is given up by its pending rename, which the save orders.
+        return candidate != file->DiskFilename() && !diskNames.contains(candidate) && otherFileOnDisk(candidate, *file);
+    };
+    auto settle = [&](TRenamePlanItem &item, const QString &candidate, int number) {
+        item.newName = candidate;
+        item.number = number;
+        item.outcome = candidate == item.oldName ? TRenameOutcome::Unchanged : TRenameOutcome::Renamed;
+        names.insert(candidate, item.file);
+    };
+    // A file the pattern gives the name it has (or has on disk) keeps it, wherever it stands.
+    for (size_t i = 0; i < plan.size(); ++i) {
+        TRenamePlanItem &item = plan[i];
+        if (!wanted[i].planned)
+            continue;
+        bool cut = false;
+        const QString candidate = wanted[i].Candidate(1, cut);
+        if ((candidate == item.oldName || candidate == item.file->DiskFilename()) && !taken(candidate, item.file)) {
+            item.trimmed = item.trimmed || cut;
+            settle(item, candidate, 1);
+        }
+    }
+    for (size_t i = 0; i < plan.size(); ++i) {
+        TRenamePlanItem &item = plan[i];
+        if (!wanted[i].planned || !item.newName.isEmpty())
+            continue;
         for (int number = 1;; ++number) {
-            const QString suffix = (number == 1 ? QString() : QStringLiteral(" (%1)").arg(number)) + extension;
-            const QString name = trimmedToBytes(base, std::max<qsizetype>(0, MaxNameBytes - utf8Size(suffix)));
-            candidate = folder + name + suffix;
-            const TTaggedFile *holder = names.value(candidate);
-            const bool taken = (holder && holder != file)
-                || (!holder && candidate != file->DiskFilename() && QFileInfo::exists(candidate));
-            if (!taken) {
-                item.number = number;
-                item.trimmed = item.trimmed || name.size() != base.size();
+            bool cut = false;
+            const QString candidate = wanted[i].Candidate(number, cut);
+            if (!taken(candidate, item.file)) {
+                item.trimmed = item.trimmed || cut;
+                settle(item, candidate, number);
                 break;
             }
         }
-        if (candidate == file->Filename()) {
-            item.outcome = TRenameOutcome::Unchanged;
-            item.newName = candidate;
-            continue;
-        }
-        item.outcome = TRenameOutcome::Renamed;
-        item.newName = candidate;
-        if (names.value(item.oldName) == file)
-            names.remove(item.oldName);
-        names.insert(candidate, file);
     }
     return plan;
 }

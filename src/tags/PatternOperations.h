@@ -22,6 +22,7 @@ enum class TRenameOutcome {
     NoTag, // the chosen tag is not in the file
     EmptyName, // the pattern gives an empty or blank name or folder
     BadTarget, // the target folder is not absolute
+    LeavesTarget, // a folder on the way is a symbolic link that leads out of the target folder
 };
 
 struct TRenamePlanItem
@@ -40,12 +41,16 @@ inline constexpr int MaxNameBytes = 255;
 // Tag -> Filename for `files` (in this order): each gets the name the pattern builds from the
 // chosen tag, keeping its extension, with " (2)", " (3)", ... added while another listed file (by
 // the name it has or is planned to get) or a file on disk has that name; a file never clashes
-// with itself. A pattern with a folder boundary ("\" or "/") moves the files below
-// `targetFolder`, which must be absolute (empty: the list's BasePath); without one each file
-// stays in its folder. Only the part built from the pattern is cleaned; a folder or name that
-// is "." or ".." has its dots replaced by "_", so nothing leaves the target folder. Every part is
-// cut to MaxNameBytes, keeping " (n)" and the extension. Files whose chosen tag is absent or
-// whose name or a folder would be empty are skipped. Changes nothing.
+// with itself, and a file the pattern gives its own name keeps it. A name that a listed file
+// leaves (it is planned or pending to get another) is free: chains and swaps are planned as
+// such, and the list's SaveChanges orders the renames. A pattern with a folder boundary ("\" or
+// "/") moves the files below `targetFolder`, which must be absolute (empty: the list's BasePath);
+// without one each file stays in its folder. Only the pattern's boundaries make folders; only
+// the part built from the pattern is cleaned; a folder or name that is "." or ".." has its dots
+// replaced by "_", and a move through a symbolic link that leads out of the target folder is
+// skipped, so nothing leaves the target folder. Every part is cut to MaxNameBytes, keeping " (n)"
+// and the extension. Files whose chosen tag is absent or whose name or a folder would be empty
+// are skipped. Changes nothing.
 std::vector<TRenamePlanItem> PlanRenames(const TTaggedFileList &list, const QList<TTaggedFile *> &files,
     const QString &pattern, const QString &targetFolder, TagChoice tag);
 // Gives every Renamed file of the plan its new name; returns how many.

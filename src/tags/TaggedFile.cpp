@@ -14,6 +14,7 @@
 #include "vorbis/TagVorbis.h"
 #include "wav/TagWave.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -205,16 +206,59 @@ void TTaggedFile::SaveChanges()
         fail(QStringLiteral("rename: ") + error);
         return;
     }
-    m_diskFilename = m_filename;
+    movedOnDisk(m_filename);
     m_fileChanged = false;
+    m_steppedFrom.clear();
+    if (oldFolder != newFolder && m_owner)
+        m_owner->NoteFolderLeft(oldFolder);
+}
+
+void TTaggedFile::movedOnDisk(const QString &name)
+{
+    m_diskFilename = name;
     refreshIdentity(); // a move to another file system copies
-    m_tagID3v2->SetFilename(m_filename);
+    m_tagID3v2->SetFilename(name);
     // Large pictures are read back from the file when needed: from its new name now.
     TID3v2PictureList &pictures = m_tagID3v2->Pictures();
     for (int i = 0; i < pictures.Count(); ++i)
-        pictures.Items(i).FileMoved(m_filename);
-    if (oldFolder != newFolder && m_owner)
-        m_owner->NoteFolderLeft(oldFolder);
+        pictures.Items(i).FileMoved(name);
+}
+
+bool TTaggedFile::stepAside()
+{
+    if (m_reachedThroughLink || !m_readError.isEmpty() || !m_steppedFrom.isEmpty())
+        return false;
+    // A short name no one uses, in the same folder and with the same extension, so that a file
+    // left under it (the program was stopped half way) is still listed when the folder is loaded.
+    const QString folder = m_diskFilename.left(nameStart(m_diskFilename));
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        // One arg call: a "%" in the folder's name is not read as a place for the next value.
+        const QString step = QStringLiteral("%1orlenta-step-%2-%3%4")
+                                 .arg(folder, QString::number(QCoreApplication::applicationPid()),
+                                     QString::number(attempt), m_extension);
+        if (QFileInfo(step).isSymLink() || QFileInfo::exists(step))
+            continue;
+        if (!FileOperations::renameWithoutReplacing(m_diskFilename, step))
+            return false;
+        m_steppedFrom = m_diskFilename;
+        movedOnDisk(step);
+        return true;
+    }
+    return false;
+}
+
+void TTaggedFile::stepBack()
+{
+    if (m_steppedFrom.isEmpty())
+        return;
+    const QString from = m_steppedFrom;
+    m_steppedFrom.clear();
+    QString error;
+    if (FileOperations::renameWithoutReplacing(m_diskFilename, from, &error))
+        movedOnDisk(from);
+    else
+        fail(QStringLiteral("rename: the file is left as \"%1\": it could not take its old name again (%2)")
+                 .arg(m_diskFilename, error));
 }
 
 void TTaggedFile::SetFilename(const QString &value)

@@ -165,6 +165,13 @@ private:
     template <typename Rule>
     void correctTextTags(Rule rule);
     void refreshIdentity();
+    // The file is now `name` on disk; what reads it later follows.
+    void movedOnDisk(const QString &name);
+    // For the list's save: moves the file on disk to a free temporary name in its folder, so that
+    // another file can take its name first (a swap). stepBack, after this file's own save, takes
+    // the old name back when the rename to the new one failed.
+    bool stepAside();
+    void stepBack();
     // The switched-on per-file rules of the table's first part (before the first rule that looks
     // at the other listed files) or of its second part.
     void runCorrections(bool firstPart);
@@ -176,6 +183,7 @@ private:
     TTaggedFileList *m_listedIn = nullptr;
     QString m_filename;
     QString m_diskFilename;
+    QString m_steppedFrom; // the disk name before stepAside, until the save is done
     std::unique_ptr<TTagID3v1> m_tagID3v1;
     std::unique_ptr<TTagID3v2> m_tagID3v2;
     std::unique_ptr<TTagVorbis> m_tagVorbis;

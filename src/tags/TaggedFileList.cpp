@@ -1049,19 +1049,68 @@ void TTaggedFileList::SaveChanges(const std::function<bool()> &stop)
     if (m_runListings)
         *m_runListings = {};
     const int total = Count();
-    for (int i = 0; i < total; ++i) {
-        if (stop && stop())
-            break;
+    const std::vector<int> order = saveOrder();
+    bool stopped = false;
+    for (int done = 0; done < total; ++done) {
+        const int i = order[size_t(done)];
+        if (stopped || (stop && stop())) {
+            // The files not saved keep their changes in memory; one that stepped aside for a ring
+            // of renames takes its name back.
+            stopped = true;
+            Item(i).stepBack();
+            continue;
+        }
         TTaggedFile &file = Item(i);
-        emit m_events->SaveProgress(i, total, file.DiskFilename());
+        emit m_events->SaveProgress(done, total, file.DiskFilename());
         const bool pending = file.TagOrFileChanged();
         file.SaveChanges();
+        file.stepBack();
         // Written tags are no longer changed, a renamed file has its new name.
         if (pending)
             emit m_events->FilesChanged(i, i);
         emit m_events->FileSaved(i, !file.TarOrFileError(), file.Errors().join(u'\n'));
     }
     emit m_events->SaveProgress(total, total, QString());
+}
+
+std::vector<int> TTaggedFileList::saveOrder()
+{
+    const int total = Count();
+    // The names on disk that pending renames give up, and the file each rename waits for. Two
+    // files never get one name, so at most one file waits for each: chains and rings only.
+    QHash<QString, int> leaving;
+    for (int i = 0; i < total; ++i) {
+        const TTaggedFile &file = Item(i);
+        if (file.FileChanged() && file.Filename() != file.DiskFilename())
+            leaving.insert(file.DiskFilename(), i);
+    }
+    std::vector<int> waitsFor(size_t(total), -1);
+    for (int i = 0; i < total; ++i) {
+        const TTaggedFile &file = Item(i);
+        if (file.FileChanged())
+            if (const int holder = leaving.value(file.Filename(), -1); holder != i)
+                waitsFor[size_t(i)] = holder;
+    }
+    enum TState : char { Unseen, OnPath, Placed };
+    std::vector<TState> state(size_t(total), Unseen);
+    std::vector<int> order, path;
+    order.reserve(size_t(total));
+    for (int i = 0; i < total; ++i) {
+        int at = i;
+        for (; at >= 0 && state[size_t(at)] == Unseen; at = waitsFor[size_t(at)]) {
+            state[size_t(at)] = OnPath;
+            path.push_back(at);
+        }
+        // A ring: its first file steps aside, so the last one can take that name first.
+        if (at >= 0 && state[size_t(at)] == OnPath)
+            Item(at).stepAside();
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            order.push_back(*it);
+            state[size_t(*it)] = Placed;
+        }
+        path.clear();
+    }
+    return order;
 }
 
 void TTaggedFileList::RemoveEmptyFolders()

@@ -147,7 +147,10 @@ public:
     // The corrections that look at all files at once (the track counts of albums), for a caller
     // that ran the files' own corrections in steps of its own.
     void AutoCorrectAcrossFiles();
-    // Saves every file in list order; each file's progress and outcome are signalled (Events()).
+    // Saves every file in list order, except that a file renamed to a name another listed file
+    // still has on disk waits until that one has moved (a chain of renames); in a ring of such
+    // renames (a swap) one file first steps aside to a temporary name. No rename replaces a file.
+    // Each file's progress and outcome are signalled (Events()) with its index.
     // `stop`, when given, is asked before each file: once it says yes, the files not yet saved
     // keep their changes in memory (every file is written whole or not at all).
     void SaveChanges(const std::function<bool()> &stop = {});
@@ -283,6 +286,8 @@ private:
     using LinesOf = std::function<const QStringList *(const TTaggedFile &)>;
     void commonLines(const LinesOf &linesOf, QStringList &values, int firstSelected, bool selectedOnly) const;
     void requireSelectionFeedback(bool selectedOnly) const;
+    // The indexes in the order SaveChanges saves them; steps the ring members aside.
+    std::vector<int> saveOrder();
     template <typename Compare>
     void sortFiles(Compare compare, Qt::SortOrder order);
 

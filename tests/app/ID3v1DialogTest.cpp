@@ -7,6 +7,7 @@
 
 #include "WidgetTestSupport.h"
 #include "common/TestSupport.h"
+#include "platform/CodePage.h"
 #include "session/FreshSettings.h"
 #include "tags/TaggedFile.h"
 #include "tags/TaggedFileList.h"
@@ -92,6 +93,35 @@ TEST(ID3v1Dialog, KeyFiltersKeepEachFieldToWhatTheTagHolds)
         QTest::keyClicks(comment, QStringLiteral("abc"));
         EXPECT_EQ(comment->text().size(), limit) << "track " << trackText;
     }
+    // Whatever the route (a paste from the context menu, an input method), the rules hold.
+    struct Inserted
+    {
+        const char *field;
+        QString text;
+        const char *result;
+    };
+    const Inserted inserts[] = {
+        {"editYear", QStringLiteral("12345"), ""},
+        {"editYear", QStringLiteral("\uFF12\uFF10\uFF12\uFF14"), ""}, // full-width digits
+        {"editTrack", QStringLiteral("300"), ""},
+        {"editTrack", QStringLiteral("42"), "42"},
+    };
+    for (const Inserted &c : inserts) {
+        QLineEdit *edit = line(dialog, c.field);
+        edit->clear();
+        edit->insert(c.text);
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.result)) << c.field << " " << c.text.toStdString();
+    }
+    // The fields hold bytes of the legacy code page: in code page 932 a kana takes two.
+    ASSERT_TRUE(CodePage::setLegacyCodePage("932"));
+    QLineEdit *title = line(dialog, "editTitle");
+    title->setText(QString(15, QChar(0x30AB))); // 30 bytes
+    title->end(false);
+    title->insert(QStringLiteral("x"));
+    EXPECT_EQ(title->text().size(), 15);
+    CodePage::setLegacyCodePage(CodePage::DefaultLegacyCodePage);
+    title->insert(QStringLiteral("x"));
+    EXPECT_EQ(title->text().size(), 16) << "in the default code page each kana takes one byte";
     EXPECT_EQ(TformEditID3v1::NumberOf(QString()), 0u);
     EXPECT_EQ(TformEditID3v1::NumberOf(QStringLiteral("12")), 12u);
 }
@@ -237,6 +267,39 @@ TEST_F(ID3v1EditTest, ManyFilesGetTheAppliedFieldsOnlyAndFilesWithoutID3v1AreLef
     }
     EXPECT_EQ(id3v1OnDisk(a).value(QStringLiteral("TALB")).toString(), QStringLiteral("Album"));
     EXPECT_EQ(TestSupport::readFile(file(QStringLiteral("d.flac")).DiskFilename()), flacBefore);
+}
+
+TEST_F(ID3v1EditTest, AThirtyCharacterCommentTheUserLeftAloneKeepsAllItsCharacters)
+{
+    // ID3v1.0 records (no track) whose comments use all 30 bytes (capitalised, so that the load's
+    // corrections leave them alone).
+    const QByteArray comment = "Abcdefghijklmnopqrstuvwxyz0123";
+    QByteArray record = id3v1WithYear("A", 0, 17, "2001");
+    record.replace(3 + 94, 30, comment);
+    write(QStringLiteral("a.mp3"), mpegFrames() + record);
+    write(QStringLiteral("b.mp3"), mpegFrames() + record);
+    open();
+    for (const QStringList &selection :
+        {QStringList {QStringLiteral("a.mp3")}, QStringList {QStringLiteral("a.mp3"), QStringLiteral("b.mp3")}}) {
+        select(selection);
+        answerNextDialog<TformEditID3v1>([](TformEditID3v1 &dialog) {
+            line(dialog, "editAlbum")->setText(QStringLiteral("Changed"));
+            child<QCheckBox>(dialog, "chkApplyAlbum")->setChecked(true);
+            okButton(dialog)->click();
+        });
+        m_window->Actions()["aTagOpEditID3v1"]->trigger();
+    }
+    TTaggedFile &a = file(QStringLiteral("a.mp3"));
+    TTaggedFile &b = file(QStringLiteral("b.mp3"));
+    ASSERT_TRUE(m_window->SaveChanges());
+    const QJsonObject onDiskA = id3v1OnDisk(a);
+    if (onDiskA.isEmpty())
+        GTEST_SKIP() << "python3-mutagen is not installed";
+    for (const QJsonObject &onDisk : {onDiskA, id3v1OnDisk(b)})
+        EXPECT_EQ(onDisk.value(QStringLiteral("TALB")).toString(), QStringLiteral("Changed"));
+    // mutagen reads the last two bytes of any comment as a track number, so the bytes are compared.
+    for (const TTaggedFile *saved : {&a, &b})
+        EXPECT_EQ(TestSupport::readFile(saved->DiskFilename()).right(128).mid(97, 30), comment);
 }
 
 TEST_F(ID3v1EditTest, WithoutASelectionTheUserIsAskedToSelectFilesFirst)

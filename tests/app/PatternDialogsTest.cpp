@@ -350,3 +350,148 @@ TEST_F(PatternDialogsTest, ATitleStillBeingTypedInTheTagPanelCounts)
     ASSERT_TRUE(window->SaveChanges());
     EXPECT_EQ(filesOnDisk(), QStringList {"New.mp3"});
 }
+
+// A swap and a chain of names: the preview shows each file getting the name it asks for, and the
+// save takes them in an order that refuses none.
+TEST_F(PatternDialogsTest, TagToFilenameSwapsAndChainsNames)
+{
+    make(QStringLiteral("a.mp3"), id3v23Tag({{"TIT2", "b"}}) + mpegFrames());
+    make(QStringLiteral("b.mp3"), id3v23Tag({{"TIT2", "a"}}) + mpegFrames());
+    make(QStringLiteral("c.mp3"), id3v23Tag({{"TIT2", "d"}}) + mpegFrames());
+    make(QStringLiteral("d.mp3"), id3v23Tag({{"TIT2", "e"}}) + mpegFrames());
+    auto window = openWindow();
+
+    bool shown = false;
+    answerNextDialog<TformRenaming>([&](TformRenaming &dialog) {
+        shown = true;
+        EXPECT_EQ(previewRows(dialog),
+            (QStringList {"a.mp3 | b.mp3 | ", "b.mp3 | a.mp3 | ", "c.mp3 | d.mp3 | ", "d.mp3 | e.mp3 | "}));
+        EXPECT_EQ(labelText(dialog, "labelPreviewSummary"), QStringLiteral("4 renamed, 0 unchanged, 0 skipped."));
+        child<QPushButton>(dialog, "btnOK")->click();
+    });
+    window->Actions()["aFileOpTagToFilename"]->trigger();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(window->SaveChanges());
+    EXPECT_EQ(filesOnDisk(), (QStringList {"a.mp3", "b.mp3", "d.mp3", "e.mp3"}));
+    for (const QString &name : filesOnDisk())
+        EXPECT_EQ(mutagenTags(m_music.filePath(name)).value("title").toString() + QStringLiteral(".mp3"), name);
+}
+
+// Folders come from the pattern's boundaries only, and a folder on the way that is a link out of
+// the target folder keeps the file where it is.
+TEST_F(PatternDialogsTest, TagToFilenameKeepsMovesBelowTheTargetFolder)
+{
+    make(QStringLiteral("a.mp3"), id3v23Tag({{"TPE1", "Away"}, {"TALB", "Live"}, {"TIT2", "Song"}}) + mpegFrames());
+    make(QStringLiteral("b.mp3"), id3v23Tag({{"TPE1", "AC\\DC"}, {"TALB", "Live"}, {"TIT2", "Song"}}) + mpegFrames());
+    QTemporaryDir target;
+    QTemporaryDir outside;
+    ASSERT_TRUE(QFile::link(outside.path(), target.filePath(QStringLiteral("Away"))));
+    auto window = openWindow();
+
+    bool shown = false;
+    answerNextDialog<TformRenaming>([&](TformRenaming &dialog) {
+        shown = true;
+        typePattern(dialog, QStringLiteral("<A>\\<B>\\<T>"));
+        child<QLineEdit>(dialog, "editTargetBase")->setText(target.path());
+        EXPECT_EQ(previewRows(dialog),
+            (QStringList {"a.mp3 |  | skipped: a folder on the way is a link out of the target folder",
+                "b.mp3 | AC-DC/Live/Song.mp3 | "}));
+        child<QPushButton>(dialog, "btnOK")->click();
+    });
+    window->Actions()["aFileOpTagToFilename"]->trigger();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(window->SaveChanges());
+    EXPECT_EQ(filesOnDisk(), QStringList {"a.mp3"});
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+    EXPECT_EQ(mutagenTags(target.filePath(QStringLiteral("AC-DC/Live/Song.mp3"))).value("artist").toString(),
+        QStringLiteral("AC\\DC"));
+}
+
+// OK pressed before the typing pause has passed counts what is typed: a relative folder keeps
+// the dialog open and says why.
+TEST_F(PatternDialogsTest, TagToFilenameRefusesARelativeFolderTypedJustBeforeOK)
+{
+    make(QStringLiteral("a.mp3"), id3v23Tag({{"TPE1", "Band"}, {"TIT2", "Song"}}) + mpegFrames());
+    auto window = openWindow();
+    const QString sorted = m_music.filePath(QStringLiteral("sorted"));
+
+    bool shown = false;
+    answerNextDialog<TformRenaming>([&](TformRenaming &dialog) {
+        shown = true;
+        typePattern(dialog, QStringLiteral("<A>\\<T>"));
+        previewRows(dialog);
+        auto *target = child<QLineEdit>(dialog, "editTargetBase");
+        target->setText(QStringLiteral("sorted"));
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_TRUE(dialog.isVisible()) << "OK took a relative folder";
+        EXPECT_FALSE(child<QPushButton>(dialog, "btnOK")->isEnabled());
+        EXPECT_TRUE(labelText(dialog, "labelPreviewSummary").contains(QStringLiteral("from the root")));
+        target->setText(sorted);
+        EXPECT_EQ(previewRows(dialog), QStringList {"a.mp3 | Band/Song.mp3 | "});
+        child<QPushButton>(dialog, "btnOK")->click();
+    });
+    window->Actions()["aFileOpTagToFilename"]->trigger();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(window->SaveChanges());
+    EXPECT_EQ(filesOnDisk(), QStringList {"sorted/Band/Song.mp3"});
+}
+
+// A name the pattern does not fit is marked with what it lacks; what it holds is still read,
+// and the tags it lacks values for keep theirs.
+TEST_F(PatternDialogsTest, FilenameToTagMarksNamesThatDoNotMatchThePattern)
+{
+    make(QStringLiteral("Band - Song.mp3"), id3v23Tag({{"TPE1", "Old"}}) + mpegFrames());
+    make(QStringLiteral("Tune.mp3"), id3v23Tag({{"TPE1", "Kept"}}) + mpegFrames());
+    auto window = openWindow();
+
+    bool shown = false;
+    answerNextDialog<TformFileToTag>([&](TformFileToTag &dialog) {
+        shown = true;
+        QTest::mouseClick(child<QCheckBox>(dialog, "cbID3v1"), Qt::LeftButton);
+        typePattern(dialog, QStringLiteral("<A> - <T>"));
+        EXPECT_EQ(previewRows(dialog),
+            (QStringList {
+                "Band - Song.mp3 | Band | Song | ID3v2", "Tune.mp3 |  | Tune | ID3v2; not in the name: Artist"}));
+        EXPECT_EQ(labelText(dialog, "labelPreviewSummary"),
+            QStringLiteral("2 changed, 0 unchanged, 0 skipped. 1 name does not match the pattern: what it lacks is "
+                           "left as it is."));
+        child<QPushButton>(dialog, "btnOK")->click();
+    });
+    window->Actions()["aFileOpFilenameToTag"]->trigger();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(window->SaveChanges());
+    const QJsonObject tune = mutagenTags(m_music.filePath(QStringLiteral("Tune.mp3")));
+    EXPECT_EQ(tune.value("artist").toString(), QStringLiteral("Kept"));
+    EXPECT_EQ(tune.value("title").toString(), QStringLiteral("Tune"));
+    EXPECT_EQ(mutagenTags(m_music.filePath(QStringLiteral("Band - Song.mp3"))).value("artist").toString(),
+        QStringLiteral("Band"));
+}
+
+// The preview says where an ID3v1 tag keeps less than the name gives.
+TEST_F(PatternDialogsTest, FilenameToTagSaysWhatAnID3v1TagKeeps)
+{
+    const QString path
+        = make(QStringLiteral("Noisewave - Band - A Title Longer Than Thirty Characters.mp3"), mpegFrames());
+    auto window = openWindow();
+
+    bool shown = false;
+    answerNextDialog<TformFileToTag>([&](TformFileToTag &dialog) {
+        shown = true;
+        typePattern(dialog, QStringLiteral("<G> - <A> - <T>"));
+        EXPECT_EQ(previewRows(dialog),
+            QStringList {"Noisewave - Band - A Title Longer Than Thirty Characters.mp3 | Band | A Title Longer Than "
+                         "Thirty Characters | Noisewave | ID3v1, ID3v2; in ID3v1: Title cut to 30 characters, Genre "
+                         "\"Other\""});
+        child<QPushButton>(dialog, "btnOK")->click();
+    });
+    window->Actions()["aFileOpFilenameToTag"]->trigger();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(window->SaveChanges());
+    const QByteArray record = TestSupport::readFile(path).right(128);
+    ASSERT_TRUE(record.startsWith("TAG"));
+    EXPECT_EQ(record.mid(3, 30), QByteArray("A Title Longer Than Thirty Cha"));
+    EXPECT_EQ(quint8(record.at(127)), 12);
+    const QJsonObject tags = mutagenTags(path);
+    EXPECT_EQ(tags.value("title").toString(), QStringLiteral("A Title Longer Than Thirty Characters"));
+    EXPECT_EQ(tags.value("genre").toString(), QStringLiteral("Noisewave"));
+}

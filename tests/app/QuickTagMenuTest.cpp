@@ -531,6 +531,12 @@ TEST_F(QuickTagMenuTest, DroppedImagesAreAddedThroughTheImageDialogByTheirConten
     EXPECT_TRUE(reason.contains(QStringLiteral("no JPEG, PNG, GIF or BMP"))) << reason.toStdString();
     EXPECT_EQ(tagged.Pictures().Count(), 2);
 
+    // The same description again is made unique: a tag holds one picture per description.
+    answerNextDialog<TformImageHandling>([](TformImageHandling &dialog) { okButton(dialog)->click(); });
+    drop({first});
+    ASSERT_TRUE(waitFor([&] { return tagged.Pictures().Count() == 3; }, 5000));
+    EXPECT_EQ(tagged.Pictures().Items(2).Description(), QStringLiteral("New image (2)"));
+
     // An MP3 file without a tag gets one, and the panel its ID3v2 groups.
     select({QStringLiteral("c.mp3")});
     EXPECT_FALSE(model().GroupRow(qdcID3v2Images).isValid());
@@ -553,7 +559,7 @@ TEST_F(QuickTagMenuTest, DroppedImagesAreAddedThroughTheImageDialogByTheirConten
         QFile::remove(second);
     });
     drop({second});
-    ASSERT_TRUE(waitFor([&] { return tagged.Pictures().Count() == 3; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return tagged.Pictures().Count() == 4; }, 5000));
     ASSERT_EQ(file(QStringLiteral("c.mp3")).TagID3v2().Pictures().Count(), 2);
     EXPECT_EQ(file(QStringLiteral("c.mp3")).TagID3v2().Pictures().Items(1).PictureData(), encoded(Qt::blue, "PNG"));
     EXPECT_EQ(file(QStringLiteral("d.flac")).TagID3v2().Pictures().Count(), 0);

@@ -152,6 +152,30 @@ TEST_F(FolderCommandsTest, RenamePreviewsThenMovesAndTidiesUp)
     EXPECT_TRUE(QFile::exists(untagged));
 }
 
+// Two files that trade names are both renamed; a move that a link would lead out of the target
+// folder is listed as skipped.
+TEST_F(FolderCommandsTest, RenameSwapsNamesAndSkipsMovesThroughALinkOut)
+{
+    const QByteArray x = song("Band", "Record", "y");
+    const QByteArray y = song("Away", "Record", "x");
+    const QString xPath = make(QStringLiteral("x.mp3"), x);
+    const QString yPath = make(QStringLiteral("y.mp3"), y);
+    QTemporaryDir outside;
+    ASSERT_TRUE(QFile::link(outside.path(), m_dir.filePath(QStringLiteral("Away"))));
+
+    const Result swapped = runCli({"rename", m_dir.path(), "<T>", "--save"});
+    ASSERT_EQ(swapped.status, 0) << swapped.err.toStdString();
+    EXPECT_EQ(TestSupport::readFile(yPath), x);
+    EXPECT_EQ(TestSupport::readFile(xPath), y);
+
+    const Result moved = runCli({"rename", m_dir.path(), "<A>\\<T>", "--save"});
+    ASSERT_EQ(moved.status, 0) << moved.err.toStdString();
+    EXPECT_TRUE(moved.out.contains(QStringLiteral("skipped %1: a folder on the way is a symbolic link").arg(xPath)))
+        << moved.out.toStdString();
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+    EXPECT_EQ(TestSupport::readFile(m_dir.filePath(QStringLiteral("Band/y.mp3"))), x);
+}
+
 TEST_F(FolderCommandsTest, FromNameFillsTagsAndSaves)
 {
     const QString path = make(QStringLiteral("Artist - 07 - Song.mp3"), mpegFrames(6));

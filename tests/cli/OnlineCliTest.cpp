@@ -2,14 +2,19 @@
 #include "common/TestSupport.h"
 #include "online/download/ServerProcess.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <csignal>
 
 namespace {
 
@@ -129,6 +134,34 @@ TEST_F(OnlineCliTest, FetchWritesTheFileOrFailsWithoutOne)
     run = runCli({"fetch", "gopher://127.0.0.1/x"});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.err.contains("unsupported address")) << run.err.toStdString();
+
+    // A local file that is not there is no empty download.
+    for (const QString &address : {folder.filePath("absent.jpg"), "file://" + folder.filePath("absent.jpg")}) {
+        run = runCli({"fetch", address, "-o", missing});
+        EXPECT_EQ(run.status, 1) << address.toStdString();
+        EXPECT_TRUE(run.err.contains("no such file")) << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(missing));
+    }
+}
+
+TEST_F(OnlineCliTest, CtrlCStopsAFetchThatWaitsForTheServer)
+{
+    QTemporaryDir folder;
+    const QString target = folder.filePath("late.html");
+    QProcess fetch;
+    fetch.start(TestSupport::cliPath(), {"fetch", QString::fromUtf8(s_server->url("http", "/slow")), "-o", target});
+    ASSERT_TRUE(fetch.waitForStarted());
+    // The server answers /slow after 10 s; nothing arrives before.
+    QThread::msleep(500);
+    QElapsedTimer timer;
+    timer.start();
+    ::kill(pid_t(fetch.processId()), SIGINT);
+    ASSERT_TRUE(fetch.waitForFinished(5000));
+    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_EQ(fetch.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(fetch.exitCode(), 1);
+    EXPECT_TRUE(fetch.readAllStandardError().contains("cancelled"));
+    EXPECT_FALSE(QFile::exists(target));
 }
 
 } // namespace

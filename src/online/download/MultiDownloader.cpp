@@ -8,6 +8,15 @@
 
 using Transfer::TTransferOutcome;
 
+namespace {
+
+bool writeAll(QIODevice &stream, const QByteArray &data)
+{
+    return stream.write(data) == data.size();
+}
+
+} // namespace
+
 TtgMultiDownloader::TtgMultiDownloader()
     : UserAgent(Transfer::DefaultUserAgent())
     , Referer(DefaultReferer())
@@ -66,8 +75,15 @@ bool TtgMultiDownloader::download(const QByteArray &address, QIODevice &stream, 
     m_outcome = TTransferOutcome::toOK;
     m_httpStatus = 0;
     m_totalSize = 0;
+    // The cancel flag is cleared when a download ends, not when it starts: a Cancel() that comes
+    // before the worker thread gets here must stop this download, not vanish.
+    const bool ok = transfer(address, stream, maxSize);
     m_cancel.store(false);
+    return ok;
+}
 
+bool TtgMultiDownloader::transfer(const QByteArray &address, QIODevice &stream, qint64 maxSize)
+{
     // The scheme is compared as typed, as the addresses come from search-link files.
     if (address.startsWith("http://") || address.startsWith("https://"))
         return downloadHttp(address, stream, maxSize);
@@ -100,15 +116,22 @@ bool TtgMultiDownloader::downloadHttp(const QByteArray &address, QIODevice &stre
     if (!result.Performed())
         return fail(result.Error, result.Outcome);
     // Whatever document the server sent is the result, an error page included.
-    stream.write(result.Body);
+    if (!writeAll(stream, result.Body))
+        return failToStore(stream);
     ResultText = std::move(result.Body);
     return true;
+}
+
+bool TtgMultiDownloader::failToStore(const QIODevice &stream)
+{
+    return fail(
+        QStringLiteral("the download could not be stored: %1").arg(stream.errorString()), TTransferOutcome::toFailed);
 }
 
 namespace {
 
 // Replaces the whole content of a stream (FTP does not append).
-void replaceContent(QIODevice &stream, const QByteArray &data)
+bool replaceContent(QIODevice &stream, const QByteArray &data)
 {
     if (auto *buffer = qobject_cast<QBuffer *>(&stream)) {
         buffer->buffer().clear();
@@ -119,7 +142,7 @@ void replaceContent(QIODevice &stream, const QByteArray &data)
     } else {
         stream.seek(0);
     }
-    stream.write(data);
+    return writeAll(stream, data);
 }
 
 } // namespace
@@ -139,9 +162,13 @@ bool TtgMultiDownloader::downloadFtp(const QByteArray &address, QIODevice &strea
     if (host.isEmpty() || fileName.isEmpty())
         return fail(host.isEmpty() ? QStringLiteral("AFTP: Login error!") : retrieveError, TTransferOutcome::toFailed);
 
-    // "%2F" makes the path absolute, as the server's root is meant, not the login folder.
-    QByteArray url = "ftp://" + host + "/%2F" + path.mid(1);
-    url.replace(' ', "%20");
+    // "%2F" makes the path absolute, as the server's root is meant, not the login folder. The
+    // names are the server's as they stand: every character that means something in a URL ("#",
+    // "?", "%", ";") is encoded.
+    QByteArray url = "ftp://" + host + "/%2F";
+    const QList<QByteArray> segments = path.mid(1).split('/');
+    for (qsizetype i = 0; i < segments.size(); ++i)
+        url += (i > 0 ? "/" : "") + segments.at(i).toPercentEncoding();
     const Transfer::TTransferResult result = Transfer::FtpGet(url, options(maxSize));
     if (!result.Performed()) {
         switch (result.Outcome) {
@@ -160,7 +187,8 @@ bool TtgMultiDownloader::downloadFtp(const QByteArray &address, QIODevice &strea
         }
         return fail(retrieveError, result.Outcome);
     }
-    replaceContent(stream, result.Body);
+    if (!replaceContent(stream, result.Body))
+        return failToStore(stream);
     ResultText = result.Body;
     return true;
 }
@@ -186,23 +214,29 @@ bool TtgMultiDownloader::copyFile(const QString &path, QIODevice &stream, qint64
         m_workBegun = true;
         OnWorkBegin(this, wmRead, size);
     }
-    qint64 copied = 0;
+    // The blocks are gathered and appended together, so that a copy that fails half-way leaves
+    // nothing of it in the stream (as HTTP and FTP leave nothing).
+    QByteArray copied;
+    copied.reserve(size);
     QByteArray block(8192, Qt::Uninitialized);
     for (;;) {
         if (m_cancel.load())
             return fail(QStringLiteral("cancelled"), TTransferOutcome::toCancelled);
         const qint64 read = file.read(block.data(), block.size());
-        if (read <= 0)
+        if (read < 0)
+            return fail(QStringLiteral("%1: %2").arg(path, file.errorString()), TTransferOutcome::toFailed);
+        if (read == 0)
             break;
         // A file that grows while it is copied is still held to the cap.
-        if (copied + read > maxSize) {
+        if (copied.size() + read > maxSize) {
             return fail(QStringLiteral("too large: the file exceeds %1").arg(Transfer::SizeText(maxSize)),
                 TTransferOutcome::toTooLarge);
         }
-        stream.write(block.constData(), read);
-        copied += read;
+        copied.append(block.constData(), read);
         if (OnWork)
-            OnWork(this, wmRead, copied);
+            OnWork(this, wmRead, copied.size());
     }
+    if (!writeAll(stream, copied))
+        return failToStore(stream);
     return true;
 }

@@ -19,9 +19,9 @@ using TWorkEvent = std::function<void(TtgMultiDownloader *sender, TWorkMode work
 // anonymous FTP, an absolute path ("/..." or "file://...") by copying the file. The call blocks
 // until the transfer ends; a window runs it on a worker thread and stops it with Cancel().
 //
-// Progress: OnWorkBegin once with the announced size (HTTP, when the server tells it; a file: its
-// size); OnWork with the size of each chunk received (HTTP) or with the bytes copied so far (a
-// file).
+// Progress: OnWorkBegin once with the announced size (HTTP, when the server tells it and does not
+// compress the answer; a file: its size); OnWork with the size of each chunk received (HTTP) or
+// with the bytes copied so far (a file).
 class TtgMultiDownloader
 {
 public:
@@ -29,12 +29,15 @@ public:
 
     // Appends the resource to `stream` at its current position (FTP replaces the stream's
     // content). True when the transfer was made: an HTTP error page counts, HttpStatus() tells.
-    // On false ResultText holds the reasons, each after a CR LF.
+    // On false ResultText holds the reasons, each after a CR LF, and nothing was added to the
+    // stream (a stream that cannot be written to fails the download).
     bool Download(const QByteArray &address, QIODevice &stream);
     // Downloads into memory, capped at the text size; on failure `text` is empty.
     bool DownloadText(const QByteArray &address, QByteArray &text);
 
-    // Stops the running transfer soon (from any thread); the next Download starts afresh.
+    // Stops the running transfer soon (from any thread, even a signal handler). A Cancel() that
+    // comes before Download() starts stops that download at once; the flag is cleared when a
+    // download ends, so the one after a cancelled download starts afresh.
     void Cancel() { m_cancel.store(true); }
 
     TUpdaterProxyParams ProxyParams;
@@ -68,9 +71,13 @@ private:
     bool downloadFtp(const QByteArray &address, QIODevice &stream, qint64 maxSize);
     bool copyFile(const QString &path, QIODevice &stream, qint64 maxSize);
     bool download(const QByteArray &address, QIODevice &stream, qint64 maxSize);
+    bool transfer(const QByteArray &address, QIODevice &stream, qint64 maxSize);
     bool fail(const QString &message, Transfer::TTransferOutcome outcome);
+    bool failToStore(const QIODevice &stream);
     Transfer::TTransferOptions options(qint64 maxSize) const;
 
+    // Lock-free, so that Cancel() may be called from a signal handler.
+    static_assert(std::atomic<bool>::is_always_lock_free);
     std::atomic<bool> m_cancel {false};
     bool m_workBegun = false;
     Transfer::TTransferOutcome m_outcome = Transfer::TTransferOutcome::toOK;

@@ -35,6 +35,17 @@ bool cancelRequested(const Context &context)
     return context.options->Cancel && context.options->Cancel->load(std::memory_order_relaxed);
 }
 
+// A compressed answer announces the length of the compressed body, while the chunks are
+// decompressed.
+bool contentEncoded(CURL *curl)
+{
+    curl_header *header = nullptr;
+    if (curl_easy_header(curl, "Content-Encoding", 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header)
+        return false;
+    const QByteArray value = QByteArray(header->value).trimmed().toLower();
+    return !value.isEmpty() && value != "identity";
+}
+
 size_t onData(char *data, size_t size, size_t count, void *user)
 {
     auto &context = *static_cast<Context *>(user);
@@ -47,12 +58,13 @@ size_t onData(char *data, size_t size, size_t count, void *user)
         context.tooLarge = true;
         return 0;
     }
+    // The size is told once, at the first chunk, when it is known and is that of what arrives.
     if (!context.begun && context.options->OnBegin) {
+        context.begun = true;
         curl_off_t total = -1;
-        if (curl_easy_getinfo(context.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total) == CURLE_OK && total > 0) {
-            context.begun = true;
+        if (curl_easy_getinfo(context.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total) == CURLE_OK && total > 0
+            && !contentEncoded(context.curl))
             context.options->OnBegin(qint64(total));
-        }
     }
     context.body.append(data, length);
     if (context.options->OnChunk)
@@ -123,8 +135,10 @@ TTransferResult perform(const QByteArray &url, const TTransferOptions &options, 
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(options.TotalTimeoutMs));
     // An announced size above the cap fails before anything is read.
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.MaxSize));
-    // The machine's proxy settings apply, but never to this machine itself.
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    // The machine's proxy settings apply, but never to this machine itself. Setting this replaces
+    // the no_proxy variable, so the user's exceptions are added.
+    const QByteArray noProxy = NoProxyHosts();
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, noProxy.constData());
     if (!caFile.isEmpty())
         curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
 
@@ -157,6 +171,9 @@ TTransferResult perform(const QByteArray &url, const TTransferOptions &options, 
     const CURLcode code = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    // Zero when no connection was made: a time-out then is the connect time-out.
+    curl_off_t connectTime = 0;
+    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectTime);
     char *effective = nullptr;
     if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         result.EffectiveUrl = effective;
@@ -177,7 +194,9 @@ TTransferResult perform(const QByteArray &url, const TTransferOptions &options, 
         result.Error = QStringLiteral("too large: the answer exceeds %1").arg(SizeText(options.MaxSize));
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
         result.Outcome = TTransferOutcome::toTimedOut;
-        result.Error = QStringLiteral("timed out after %1 s").arg(seconds(options.TotalTimeoutMs));
+        result.Error = connectTime == 0
+            ? QStringLiteral("could not connect within %1 s").arg(seconds(options.ConnectTimeoutMs))
+            : QStringLiteral("timed out after %1 s").arg(seconds(options.TotalTimeoutMs));
     } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
         result.Outcome = TTransferOutcome::toUnsupported;
         result.Error = QStringLiteral("unsupported address (only http and https, also after a redirect)");
@@ -193,6 +212,17 @@ TTransferResult perform(const QByteArray &url, const TTransferOptions &options, 
 QByteArray DefaultUserAgent()
 {
     return QByteArray("Orlenta/" ORLENTA_VERSION " ( ") + ContactAddress + " )";
+}
+
+QByteArray NoProxyHosts()
+{
+    QByteArray user = qgetenv("no_proxy").trimmed();
+    if (user.isEmpty())
+        user = qgetenv("NO_PROXY").trimmed();
+    if (user == "*")
+        return user;
+    const QByteArray loopback = "localhost,127.0.0.1,::1";
+    return user.isEmpty() ? loopback : loopback + ',' + user;
 }
 
 QString TTransferResult::FailureReason() const

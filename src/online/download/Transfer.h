@@ -31,6 +31,9 @@ QString SizeText(qint64 bytes);
 // "Orlenta/<version> (<contact>)": services such as MusicBrainz want to know who asks.
 QByteArray DefaultUserAgent();
 
+// The hosts reached without a proxy: this machine, and those of the user's no_proxy variable.
+QByteArray NoProxyHosts();
+
 // How one transfer is made. The defaults are those of a program that waits politely but not for
 // ever; tests shorten the time-outs.
 struct TTransferOptions
@@ -51,8 +54,9 @@ struct TTransferOptions
     // Read by the progress callback: once set, the transfer stops soon and fails as cancelled. It
     // may be set from any thread.
     const std::atomic<bool> *Cancel = nullptr;
-    // Called on the transferring thread: once with the announced size when it is known (above 0),
-    // and with the size of every chunk received.
+    // Called on the transferring thread: once with the announced size when it is known (above 0)
+    // and is that of the chunks (not for a compressed answer), and with the size of every chunk
+    // received.
     std::function<void(qint64 total)> OnBegin;
     std::function<void(qint64 chunk)> OnChunk;
 };

@@ -72,9 +72,11 @@ QList<TXMLNode *> children(TXMLNode *node)
     return result;
 }
 
+// MBIDs are lower case at the service; the caches match section names ignoring case while the
+// lists compare IDs exactly, so every ID is brought to lower case where it is read.
 QString identifier(const QString &id)
 {
-    return IsMBID(id) ? id : QString();
+    return IsMBID(id) ? id.toLower() : QString();
 }
 
 void readArtist(TXMLNode *element, TMBArtist &artist)
@@ -237,6 +239,7 @@ bool openForSave(IniFile &ini, const QString &fileName, const QSet<QString> &ids
     // An unreadable file is written anew: the list is what the cache is to hold.
     ini.load();
     for (const QByteArray &section : ini.sections()) {
+        // Exactly: a section of an ID in upper case goes, and is written anew in lower case.
         if (!ids.contains(QString::fromUtf8(section)))
             ini.eraseSection(section);
     }
@@ -245,9 +248,10 @@ bool openForSave(IniFile &ini, const QString &fileName, const QSet<QString> &ids
 
 bool saveIni(const IniFile &ini, QString &error)
 {
-    if (ini.save())
+    QString reason;
+    if (ini.save(&reason))
         return true;
-    error = QStringLiteral("the cache %1 could not be written").arg(ini.fileName());
+    error = QStringLiteral("the cache %1 could not be written: %2").arg(ini.fileName(), reason);
     return false;
 }
 
@@ -371,8 +375,8 @@ bool TMBArtistList::LoadFromFile(const QString &fileName)
     if (!loadIni(ini, fileName, m_lastError, sections))
         return false;
     for (const QByteArray &section : sections) {
-        const QString id = QString::fromUtf8(section);
-        if (!IsMBID(id))
+        const QString id = identifier(QString::fromUtf8(section));
+        if (id.isEmpty())
             continue;
         TMBArtist &artist = Add();
         artist.ArtistID = id;
@@ -391,7 +395,7 @@ bool TMBArtistList::SaveToFile()
     m_lastError.clear();
     QSet<QString> ids;
     for (const TMBArtist &artist : m_items)
-        ids.insert(artist.ArtistID);
+        ids.insert(artist.ArtistID.toLower());
     IniFile ini;
     if (!openForSave(ini, m_fileName, ids, m_lastError))
         return false;
@@ -399,7 +403,7 @@ bool TMBArtistList::SaveToFile()
     for (const TMBArtist &artist : m_items) {
         if (!IsMBID(artist.ArtistID))
             continue;
-        const QByteArray section = artist.ArtistID.toUtf8();
+        const QByteArray section = artist.ArtistID.toLower().toUtf8();
         ini.writeString(section, "Name", iniValue(artist.Name));
         ini.writeString(section, "SortName", iniValue(artist.SortName));
         ini.writeString(section, "LifeSpanBegin", iniValue(artist.LifeSpanBegin));
@@ -443,7 +447,7 @@ bool TMBReleaseList::Search(const QString &artistID, const QString &title, const
             m_lastError = LookupFailed(QStringLiteral("\"%1\" is not a MusicBrainz identifier").arg(artistID));
             return false;
         }
-        terms.append(QStringLiteral("arid:") + artistID);
+        terms.append(QStringLiteral("arid:") + identifier(artistID));
     }
     if (terms.isEmpty()) {
         m_lastError = LookupFailed(QStringLiteral("no artist or title to search for"));
@@ -526,8 +530,8 @@ bool TMBReleaseList::LoadFromFile(const QString &fileName)
     if (!loadIni(ini, fileName, m_lastError, sections))
         return false;
     for (const QByteArray &section : sections) {
-        const QString id = QString::fromUtf8(section);
-        if (!IsMBID(id))
+        const QString id = identifier(QString::fromUtf8(section));
+        if (id.isEmpty())
             continue;
         TMBRelease &release = Add();
         release.ReleaseID = id;
@@ -552,14 +556,14 @@ bool TMBReleaseList::SaveToFile()
     m_lastError.clear();
     QSet<QString> ids;
     for (const TMBRelease &release : m_items)
-        ids.insert(release.ReleaseID);
+        ids.insert(release.ReleaseID.toLower());
     IniFile ini;
     if (!openForSave(ini, m_fileName, ids, m_lastError))
         return false;
     for (const TMBRelease &release : m_items) {
         if (!IsMBID(release.ReleaseID))
             continue;
-        const QByteArray section = release.ReleaseID.toUtf8();
+        const QByteArray section = release.ReleaseID.toLower().toUtf8();
         ini.writeString(section, "Title", iniValue(release.Title));
         ini.writeString(section, "TextRepresentationLanguage", iniValue(release.TextRepresentationLanguage));
         ini.writeString(section, "TextRepresentationScript", iniValue(release.TextRepresentationScript));

@@ -12,7 +12,7 @@ class TXMLNode;
 // Artists and releases found in the MusicBrainz web service, or kept in the INI caches
 // "Artists.ini" and "Releases.ini". Answers of version 2 of the service's XML interface are read,
 // and so are recorded answers of version 1; both fill the same properties. Every item's ID is an
-// MBID (see MusicBrainz::IsMBID): an item without one is dropped where it is read.
+// MBID (see MusicBrainz::IsMBID) in lower case: an item without one is dropped where it is read.
 
 class TMBArtist
 {

@@ -1,5 +1,7 @@
 #include "MusicBrainzService.h"
 
+#include "online/xml/XMLLib.h"
+
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -14,10 +16,13 @@ namespace {
 
 std::atomic<int> g_interval {1000};
 
+using Clock = std::chrono::steady_clock;
+
 struct Pace
 {
     std::mutex mutex;
-    std::chrono::steady_clock::time_point last {};
+    // The time of the last request, sent or booked.
+    Clock::time_point last {};
     bool any = false;
 };
 
@@ -27,21 +32,54 @@ Pace &pace()
     return instance;
 }
 
-// Waits until the interval since the previous request has passed; false when cancelled.
+// Waits until the interval since the previous request has passed; false when cancelled. The turn
+// is booked under the lock and waited for outside it, so that every waiting lookup reads its own
+// cancel flag, however many wait.
 bool waitForTurn(const std::atomic<bool> *cancel)
 {
     Pace &p = pace();
-    std::lock_guard lock(p.mutex);
-    const auto due = p.last + std::chrono::milliseconds(g_interval.load());
-    while (p.any && std::chrono::steady_clock::now() < due) {
-        if (cancel && cancel->load())
-            return false;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-            due - std::chrono::steady_clock::now(), std::chrono::milliseconds(50)));
+    Clock::time_point turn;
+    Clock::time_point previous;
+    bool hadAny = false;
+    {
+        std::lock_guard lock(p.mutex);
+        const Clock::time_point now = Clock::now();
+        turn = p.any ? std::max(now, p.last + std::chrono::milliseconds(g_interval.load())) : now;
+        previous = p.last;
+        hadAny = p.any;
+        p.last = turn;
+        p.any = true;
     }
-    p.last = std::chrono::steady_clock::now();
-    p.any = true;
-    return true;
+    for (;;) {
+        if (cancel && cancel->load()) {
+            // Nobody booked after us: the turn is given back.
+            std::lock_guard lock(p.mutex);
+            if (p.last == turn) {
+                p.last = previous;
+                p.any = hadAny;
+            }
+            return false;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= turn)
+            return true;
+        std::this_thread::sleep_for(std::min<Clock::duration>(turn - now, std::chrono::milliseconds(50)));
+    }
+}
+
+// The service words a refusal as <error><text>reason</text><text>where to read more</text></error>:
+// the reason, or nothing for any other answer.
+QString serviceReason(const QByteArray &answer)
+{
+    try {
+        TXMLLib document;
+        if (!document.LoadFromMemory(answer) || !document.Root() || document.Root()->Name() != u"error")
+            return {};
+        const TXMLNode *text = document.Root()->FindNode(QStringLiteral("text"));
+        return text ? text->Value().Text().simplified().left(300) : QString();
+    } catch (const Exception &) {
+        return {};
+    }
 }
 
 } // namespace
@@ -53,8 +91,8 @@ QByteArray ServiceHost(QString *error)
         return DefaultHost;
     const QUrl url(QString::fromUtf8(configured), QUrl::StrictMode);
     const bool plain = url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") && !url.host().isEmpty()
-        && (url.path().isEmpty() || url.path() == u"/") && !url.hasQuery() && !url.hasFragment()
-        && url.userInfo().isEmpty();
+        && (url.path().isEmpty() || url.path() == u"/") && !url.hasQuery() && !url.hasFragment() && url.port() != 0
+        && !configured.contains('@'); // no user info, not even an empty one
     if (!plain) {
         if (error) {
             *error = QStringLiteral("%1 is \"%2\", not scheme://host[:port]")
@@ -128,9 +166,11 @@ Transfer::TTransferResult Get(
     Transfer::TTransferOptions capped = options;
     capped.MaxSize = qMin(options.MaxSize, Transfer::MaxTextSize);
     result = Transfer::HttpGet(host + pathAndQuery, capped);
-    if (!result.HttpSuccess())
-        failure = LookupFailed(result.FailureReason());
-    else if (result.Body.trimmed().isEmpty())
+    if (!result.HttpSuccess()) {
+        const QString reason = result.Performed() ? serviceReason(result.Body) : QString();
+        failure = LookupFailed(
+            reason.isEmpty() ? result.FailureReason() : QStringLiteral("%1 (%2)").arg(result.FailureReason(), reason));
+    } else if (result.Body.trimmed().isEmpty())
         failure = LookupFailed(QStringLiteral("the service sent an empty answer"));
     return result;
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -15,8 +16,13 @@
 
 #include <memory>
 #include <thread>
+#include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Transfer::TTransferOutcome;
 
@@ -144,6 +150,61 @@ TEST_F(HttpDownloadTest, ASlowAnswerHitsTheTimeOut)
     EXPECT_TRUE(downloader.ResultText.contains("timed out")) << downloader.ResultText.constData();
 }
 
+TEST(TransferTest, AConnectionThatIsNeverMadeHitsTheConnectTimeOut)
+{
+    // A listener whose queue is full: the next connection's handshake is never answered.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+        fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        ::connect(fillers.back(), reinterpret_cast<sockaddr *>(&address), sizeof address);
+    }
+    Transfer::TTransferOptions options;
+    options.ConnectTimeoutMs = 300;
+    options.TotalTimeoutMs = 5000;
+    QElapsedTimer timer;
+    timer.start();
+    const Transfer::TTransferResult result
+        = Transfer::HttpGet("http://127.0.0.1:" + QByteArray::number(ntohs(address.sin_port)) + "/", options);
+    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_EQ(result.Outcome, TTransferOutcome::toTimedOut);
+    EXPECT_EQ(result.Error, "could not connect within 0.3 s");
+    for (const int socket : fillers)
+        ::close(socket);
+    ::close(listener);
+}
+
+TEST(TransferTest, TheUsersProxyExceptionsAreKept)
+{
+    const QByteArray saved = qgetenv("no_proxy");
+    const QByteArray savedUpper = qgetenv("NO_PROXY");
+    qunsetenv("NO_PROXY");
+    const struct
+    {
+        QByteArray variable;
+        QByteArray hosts;
+    } cases[] = {
+        {"", "localhost,127.0.0.1,::1"}, {"intranet.example, .corp", "localhost,127.0.0.1,::1,intranet.example, .corp"},
+        {"*", "*"}, // every host, which libcurl understands only alone
+    };
+    for (const auto &item : cases) {
+        qputenv("no_proxy", item.variable);
+        EXPECT_EQ(Transfer::NoProxyHosts(), item.hosts) << item.variable.constData();
+    }
+    qunsetenv("no_proxy");
+    qputenv("NO_PROXY", ".corp");
+    EXPECT_EQ(Transfer::NoProxyHosts(), "localhost,127.0.0.1,::1,.corp");
+    saved.isNull() ? qunsetenv("no_proxy") : qputenv("no_proxy", saved);
+    savedUpper.isNull() ? qunsetenv("NO_PROXY") : qputenv("NO_PROXY", savedUpper);
+}
+
 TEST_F(HttpDownloadTest, AnswersBeyondTheCapFailAsTooLarge)
 {
     // One that never ends, and one that announces more than the cap before sending it.
@@ -194,6 +255,23 @@ TEST_F(HttpDownloadTest, ReportsTheAnnouncedSizeOnceAndEveryChunk)
     EXPECT_GT(chunks, 1);
 }
 
+TEST_F(HttpDownloadTest, ACompressedAnswerAnnouncesNoSizeItWillNotKeep)
+{
+    // The announced length is that of the compressed body, the chunks are decompressed: a total
+    // from it would be passed long before the end.
+    TtgMultiDownloader downloader;
+    QList<qint64> begins;
+    qint64 received = 0;
+    downloader.OnWorkBegin = [&](TtgMultiDownloader *, TWorkMode, qint64 count) { begins.append(count); };
+    downloader.OnWork = [&](TtgMultiDownloader *, TWorkMode, qint64 count) { received += count; };
+    bool ok = false;
+    EXPECT_EQ(download(downloader, url("/gzipped"), &ok), QByteArray(100000, 'z'));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(received, 100000);
+    EXPECT_TRUE(begins.isEmpty());
+    EXPECT_EQ(downloader.TotalSize(), 0);
+}
+
 TEST_F(HttpDownloadTest, CancelStopsATransferFromTheProgressCallbackOrAnotherThread)
 {
     TtgMultiDownloader downloader;
@@ -221,6 +299,35 @@ TEST_F(HttpDownloadTest, CancelStopsATransferFromTheProgressCallbackOrAnotherThr
     // A cancelled downloader works again for the next address.
     EXPECT_EQ(download(waiting, url("/page"), &ok), "<html><body>a page</body></html>");
     EXPECT_TRUE(ok);
+}
+
+TEST_F(HttpDownloadTest, ACancelBeforeTheDownloadStartsStopsIt)
+{
+    // A window's Cancel pressed before its worker thread reaches Download.
+    TtgMultiDownloader downloader;
+    downloader.Cancel();
+    bool ok = true;
+    EXPECT_EQ(download(downloader, url("/page"), &ok), "");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(downloader.Outcome(), TTransferOutcome::toCancelled);
+
+    EXPECT_EQ(download(downloader, url("/page"), &ok), "<html><body>a page</body></html>");
+    EXPECT_TRUE(ok);
+}
+
+TEST_F(HttpDownloadTest, AStreamThatCannotBeWrittenFailsTheDownload)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath("cover.jpg");
+    TestSupport::writeFile(file, "jpeg");
+    for (const QByteArray &address : {url("/page"), file.toUtf8()}) {
+        QBuffer readOnly;
+        readOnly.open(QIODevice::ReadOnly);
+        TtgMultiDownloader downloader;
+        EXPECT_FALSE(downloader.Download(address, readOnly)) << address.constData();
+        EXPECT_TRUE(downloader.ResultText.startsWith("\r\nthe download could not be stored"))
+            << downloader.ResultText.constData();
+    }
 }
 
 TEST_F(HttpDownloadTest, EveryDownloadStartsWithEmptyResultText)
@@ -375,6 +482,25 @@ TEST_F(FtpDownloadTest, RetrievesAFileReplacingTheStreamsContent)
     EXPECT_EQ(data, "at the root");
 }
 
+TEST_F(FtpDownloadTest, NamesAreTakenLiterallyWhateverTheirCharacters)
+{
+    // "#" would cut the address, "?" start a query, "%" be decoded, ";type=" switch the mode.
+    const QStringList names {"pub/covers/cover #1.jpg", "pub/covers/100%25.jpg", "pub/what?/x.txt", "pub/a;type=d"};
+    for (const QString &name : names) {
+        QDir(m_root.path()).mkpath(QFileInfo(m_root.filePath(name)).path());
+        TestSupport::writeFile(m_root.filePath(name), name.toUtf8());
+    }
+    ServerProcess server;
+    if (!startServer(server))
+        GTEST_SKIP() << m_skip.toStdString();
+    for (const QString &name : names) {
+        TtgMultiDownloader downloader;
+        bool ok = false;
+        EXPECT_EQ(download(downloader, server.url("ftp", "/" + name.toUtf8()), &ok), name.toUtf8());
+        EXPECT_TRUE(ok) << name.toStdString() << ": " << downloader.ResultText.constData();
+    }
+}
+
 TEST_F(FtpDownloadTest, FailuresNameTheStepThatFailed)
 {
     ServerProcess server;
@@ -436,6 +562,29 @@ TEST(FileCopyTest, CopiesInBlocksReportingTheRunningTotal)
         EXPECT_EQ(counts, (QList<qint64> {8192, 16384, 20000}));
         EXPECT_TRUE(downloader.ResultText.isEmpty());
     }
+}
+
+TEST(FileCopyTest, AFailedCopyLeavesNothingInTheStreamAndSaysWhy)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("cover.jpg");
+    TestSupport::writeFile(path, binaryContent(20000));
+    TtgMultiDownloader downloader;
+    downloader.OnWork = [](TtgMultiDownloader *sender, TWorkMode, qint64 copied) {
+        if (copied > 8192)
+            sender->Cancel();
+    };
+    bool ok = true;
+    EXPECT_EQ(download(downloader, path.toUtf8(), &ok, "head"), "head");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(downloader.Outcome(), TTransferOutcome::toCancelled);
+
+    // A file that opens but cannot be read (here: the process's memory at address 0) is an error,
+    // not an empty copy.
+    TtgMultiDownloader reader;
+    EXPECT_EQ(download(reader, "/proc/self/mem", &ok, "head"), "head");
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(reader.ResultText.startsWith("\r\n/proc/self/mem: ")) << reader.ResultText.constData();
 }
 
 TEST(FileCopyTest, AMissingFileCopiesNothingAndAFifoIsNeverOpened)

@@ -60,10 +60,10 @@ TEST(MusicBrainzAnswersTest, ArtistsOfBothVersionsFillTheSameProperties)
     ASSERT_EQ(current.Count(), 3);
     for (int i = 0; i < 2; ++i)
         expectArtist(current.Items(i), recorded.Items(i));
-    // A score that is no number is 0; an upper-case MBID is an MBID.
+    // A score that is no number is 0; an upper-case MBID is an MBID, kept in lower case.
     expectArtist(current.Items(2),
         artist(
-            "C93D2A60-5B1E-4F7A-B2C8-0E4F6A7D1B52", QString::fromUtf8("夜の灯台"), "Yoru no Todai", "", "", "", "", 0));
+            "c93d2a60-5b1e-4f7a-b2c8-0e4f6a7d1b52", QString::fromUtf8("夜の灯台"), "Yoru no Todai", "", "", "", "", 0));
 }
 
 TEST(MusicBrainzAnswersTest, ReleasesOfVersionTwo)
@@ -164,13 +164,13 @@ TEST(MusicBrainzAnswersTest, FindAndSort)
         return result;
     };
     artists.Sort(mbaScore);
-    EXPECT_EQ(ids(), (QStringList {"4f6c", "a02e", "C93D"}));
+    EXPECT_EQ(ids(), (QStringList {"4f6c", "a02e", "c93d"}));
     artists.Sort(mbaName);
-    EXPECT_EQ(ids(), (QStringList {"a02e", "4f6c", "C93D"}));
-    artists.Sort(mbaArtistID); // "4f6c" < "a02e" < "C93D" only when case is ignored
-    EXPECT_EQ(ids(), (QStringList {"4f6c", "a02e", "C93D"}));
+    EXPECT_EQ(ids(), (QStringList {"a02e", "4f6c", "c93d"}));
+    artists.Sort(mbaArtistID); // "4f6c" < "a02e" < "c93d"
+    EXPECT_EQ(ids(), (QStringList {"4f6c", "a02e", "c93d"}));
     artists.Sort(mbaLifeSpanBegin); // the empty one first
-    EXPECT_EQ(ids(), (QStringList {"C93D", "a02e", "4f6c"}));
+    EXPECT_EQ(ids(), (QStringList {"c93d", "a02e", "4f6c"}));
 
     TMBReleaseList releases;
     ASSERT_TRUE(releases.ParseAnswer(v2("v2-release-search.xml")));

@@ -95,6 +95,29 @@ TEST(MusicBrainzCacheTest, SectionsLoadSortedAndSaveDropsOthers)
             + "]\r\nName=D\r\nSortName=\r\nLifeSpanBegin=\r\nLifeSpanEnd=\r\nDisambiguation=\r\nArtistType=\r\n");
 }
 
+TEST(MusicBrainzCacheTest, IdentifiersDifferingInCaseAreOneItem)
+{
+    // The file's sections match ignoring case; the lists' IDs must too, or an artist saved under
+    // its upper-case ID overwrites another one's values.
+    QTemporaryDir folder;
+    const QString file = folder.filePath("Artists.ini");
+    TestSupport::writeFile(file, "[" + mbid(0xa).toUpper().toUtf8() + "]\r\nName=A\r\n");
+    TMBArtistList list;
+    ASSERT_TRUE(list.LoadFromFile(file));
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.Items(0).ArtistID, mbid(0xa));
+    ASSERT_NE(list.FindByID(mbid(0xa)), nullptr);
+
+    list.Add().ArtistID = mbid(0xb).toUpper();
+    list.Items(1).Name = QStringLiteral("B");
+    ASSERT_TRUE(list.SaveToFile());
+    EXPECT_EQ(TestSupport::readFile(file),
+        "[" + mbid(0xa).toUtf8()
+            + "]\r\nName=A\r\nSortName=\r\nLifeSpanBegin=\r\nLifeSpanEnd=\r\nDisambiguation=\r\nArtistType=\r\n\r\n["
+            + mbid(0xb).toUtf8()
+            + "]\r\nName=B\r\nSortName=\r\nLifeSpanBegin=\r\nLifeSpanEnd=\r\nDisambiguation=\r\nArtistType=\r\n");
+}
+
 TEST(MusicBrainzCacheTest, HostileValuesCannotInjectKeysOrSections)
 {
     QTemporaryDir folder;
@@ -122,7 +145,14 @@ TEST(MusicBrainzCacheTest, ASaveFailureIsReported)
     list.SetFileName(folder.filePath("MusicBrainz/Releases.ini"));
     list.Add().ReleaseID = mbid(1);
     EXPECT_FALSE(list.SaveToFile());
-    EXPECT_TRUE(list.LastError().contains(QLatin1String("could not be written"))) << list.LastError().toStdString();
+    EXPECT_TRUE(list.LastError().contains(QLatin1String("could not be written: the folder")))
+        << list.LastError().toStdString();
+
+    // The cache's name is taken by a folder: the reason is the system's.
+    QDir(folder.path()).mkpath("Taken/Releases.ini");
+    list.SetFileName(folder.filePath("Taken/Releases.ini"));
+    EXPECT_FALSE(list.SaveToFile());
+    EXPECT_TRUE(list.LastError().contains(QLatin1String("could not be written: "))) << list.LastError().toStdString();
 
     TMBArtistList unnamed;
     EXPECT_FALSE(unnamed.SaveToFile());

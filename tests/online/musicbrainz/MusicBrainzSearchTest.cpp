@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -92,6 +93,9 @@ TEST_F(MusicBrainzSearchTest, ReleaseSearchJoinsTitleAndArtist)
     EXPECT_EQ(lastQuery(), "arid:4f6c1b2e-8d3a-4c57-9a0e-2b7d5e1f9c30");
     ASSERT_TRUE(list.Search(QString(), QStringLiteral("Shore")));
     EXPECT_EQ(lastQuery(), "release:(Shore)");
+    // The service's identifiers are lower case.
+    ASSERT_TRUE(list.Search("4F6C1B2E-8D3A-4C57-9A0E-2B7D5E1F9C30", QString()));
+    EXPECT_EQ(lastQuery(), "arid:4f6c1b2e-8d3a-4c57-9a0e-2b7d5e1f9c30");
 }
 
 // Recorded version-1 answers, as an older service sent them, still fill the lists.
@@ -122,6 +126,8 @@ TEST_F(MusicBrainzSearchTest, FailuresAreToldNotHidden)
         const char *error;
     } cases[] = {
         {QStringLiteral("FAIL503"), "MusicBrainz lookup failed: HTTP 503"},
+        // The service's own reason, the first of its texts.
+        {QStringLiteral("FAIL400"), "MusicBrainz lookup failed: HTTP 400 (Invalid query: bad syntax)"},
         {QStringLiteral("NOTXML"), "MusicBrainz lookup failed: the answer is not a MusicBrainz result"},
         {QStringLiteral("BROKEN"), "MusicBrainz lookup failed: the answer is not valid XML"},
         {QStringLiteral("   "), "MusicBrainz lookup failed: no artist name to search for"},
@@ -131,6 +137,7 @@ TEST_F(MusicBrainzSearchTest, FailuresAreToldNotHidden)
         EXPECT_FALSE(list.Search(item.name));
         EXPECT_EQ(list.Count(), 0);
         EXPECT_TRUE(list.LastError().startsWith(QLatin1String(item.error))) << list.LastError().toStdString();
+        EXPECT_FALSE(list.LastError().contains(QLatin1String("usage"))) << list.LastError().toStdString();
     }
     // A search that finds nothing is no failure.
     TMBArtistList nothing;
@@ -153,8 +160,12 @@ TEST_F(MusicBrainzSearchTest, TheHostVariableMustNameAnOrigin)
     EXPECT_FALSE(list.Search(QStringLiteral("anyone")));
     EXPECT_TRUE(list.LastError().contains(QLatin1String("ORLENTA_MUSICBRAINZ_HOST"))) << list.LastError().toStdString();
 
-    qputenv(MusicBrainz::HostVariable, "ftp://127.0.0.1:21");
-    EXPECT_TRUE(MusicBrainz::ServiceHost().isEmpty());
+    for (const char *notAnOrigin :
+        {"ftp://127.0.0.1:21", "127.0.0.1:5000", "http://@127.0.0.1:5000", "http://user:secret@127.0.0.1:5000",
+            "http://127.0.0.1:0", "http://127.0.0.1:5000?x", "http://:5000", " http://127.0.0.1:5000"}) {
+        qputenv(MusicBrainz::HostVariable, notAnOrigin);
+        EXPECT_TRUE(MusicBrainz::ServiceHost().isEmpty()) << notAnOrigin;
+    }
     qputenv(MusicBrainz::HostVariable, s_server->url("http", "/"));
     EXPECT_EQ(MusicBrainz::ServiceHost(), s_server->url("http", ""));
     qunsetenv(MusicBrainz::HostVariable);
@@ -184,6 +195,32 @@ TEST_F(MusicBrainzSearchTest, RequestsKeepTheirDistance)
     options.Cancel = &cancel;
     EXPECT_FALSE(list.Search(QStringLiteral("Lanterns"), options));
     EXPECT_EQ(list.LastError(), "MusicBrainz lookup failed: cancelled");
+}
+
+TEST_F(MusicBrainzSearchTest, ALookupWaitingForItsTurnSeesItsCancelWhileAnotherWaits)
+{
+    MusicBrainz::SetMinimumRequestInterval(1000);
+    TMBArtistList first;
+    ASSERT_TRUE(first.Search(QStringLiteral("Lanterns"))) << first.LastError().toStdString();
+    // A second lookup on another thread waits about a second for its turn...
+    bool secondOk = false;
+    std::thread second([&] {
+        TMBArtistList list;
+        secondOk = list.Search(QStringLiteral("Lanterns"));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // ...while a cancelled third one ends at once instead of queueing behind it.
+    std::atomic<bool> cancel {true};
+    Transfer::TTransferOptions options;
+    options.Cancel = &cancel;
+    TMBArtistList third;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(third.Search(QStringLiteral("Lanterns"), options));
+    EXPECT_LT(timer.elapsed(), 400);
+    EXPECT_EQ(third.LastError(), "MusicBrainz lookup failed: cancelled");
+    second.join();
+    EXPECT_TRUE(secondOk);
 }
 
 } // namespace

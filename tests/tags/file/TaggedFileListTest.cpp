@@ -761,17 +761,235 @@ TEST_F(TaggedFileListTest, RenamePlanOfSomeFilesMeetsTheNamesOfAll)
 {
     make(QStringLiteral("Song.mp3"), id3v23Tag({{"TIT2", "Other"}}) + mpegFrames());
     make(QStringLiteral("x.mp3"), id3v23Tag({{"TIT2", "Song"}}) + mpegFrames());
+    make(QStringLiteral("y.mp3"), id3v23Tag({{"TIT2", "Taken"}}) + mpegFrames());
     m_list.LoadFromPath(m_dir.path());
-    // Song.mp3, not in the plan, is renamed in memory only: its old name on disk is still taken.
+    ASSERT_EQ(names(), (QStringList {"Song.mp3", "x.mp3", "y.mp3"}));
+    const QString unlisted = make(QStringLiteral("Taken.mp3"));
+    // Song.mp3, not in the plan, is to be renamed: the save moves it before x.mp3 takes its name.
     m_list.Item(0).SetFilenameOnly(QStringLiteral("Moved.mp3"));
-    const auto plan = PatternOperations::PlanRenames(
-        m_list, {&m_list.Item(1)}, QStringLiteral("<T>"), QString(), PatternOperations::TagChoice::ID3v2);
-    ASSERT_EQ(plan.size(), 1u);
-    EXPECT_EQ(plan[0].number, 2);
-    EXPECT_EQ(QFileInfo(plan[0].newName).fileName(), QStringLiteral("Song (2).mp3"));
+    const auto plan = PatternOperations::PlanRenames(m_list, {&m_list.Item(1), &m_list.Item(2)}, QStringLiteral("<T>"),
+        QString(), PatternOperations::TagChoice::ID3v2);
+    ASSERT_EQ(plan.size(), 2u);
+    EXPECT_EQ(QFileInfo(plan[0].newName).fileName(), QStringLiteral("Song.mp3"));
+    EXPECT_EQ(QFileInfo(plan[1].newName).fileName(), QStringLiteral("Taken (2).mp3")) << "a file no one lists";
     const auto toMoved = PatternOperations::PlanRenames(
         m_list, {&m_list.Item(1)}, QStringLiteral("Moved"), QString(), PatternOperations::TagChoice::ID3v2);
     EXPECT_EQ(QFileInfo(toMoved[0].newName).fileName(), QStringLiteral("Moved (2).mp3"));
+
+    PatternOperations::ApplyRenames(plan);
+    m_list.SaveChanges();
+    for (int i = 0; i < m_list.Count(); ++i)
+        EXPECT_FALSE(m_list.Item(i).TarOrFileError()) << m_list.Item(i).LastError().toStdString();
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files),
+        (QStringList {"Moved.mp3", "Song.mp3", "Taken (2).mp3", "Taken.mp3"}));
+    EXPECT_EQ(TestSupport::readFile(unlisted), mpegFrames());
+}
+
+namespace {
+
+// Each file's title as mutagen reads it, by file name; empty when mutagen is not installed.
+QMap<QString, QString> titlesByMutagen(const QStringList &files)
+{
+    QMap<QString, QString> titles;
+    const MutagenOracle::Dump dump = MutagenOracle::Run(files);
+    if (!dump.available)
+        return titles;
+    EXPECT_EQ(dump.entries.size(), files.size()) << dump.errors.toStdString();
+    for (const QJsonObject &entry : dump.entries) {
+        const QString name = QFileInfo(entry[u"file"].toString()).fileName();
+        titles.insert(name, QString());
+        for (const QJsonValue &frame : entry[u"id3"][u"text"].toArray())
+            if (frame[0].toString() == u"TIT2")
+                titles[name] = frame[1].toString();
+    }
+    return titles;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden);
+}
+
+} // namespace
+
+// Names that files of the plan leave are free for the others: a chain, a swap and a ring of
+// three are planned without numbers, and the save orders the renames so that none is refused.
+TEST_F(TaggedFileListTest, RenameChainsAndSwapsKeepEveryFile)
+{
+    const QStringList titles {"b", "c", "y", "x", "q", "r", "p"};
+    const QStringList start {"a", "b", "x", "y", "p", "q", "r"};
+    // A "%" in the folder's name stays as it is in the temporary name of a swap.
+    const QString folder = m_dir.filePath(QStringLiteral("100%2 sure"));
+    for (int i = 0; i < start.size(); ++i)
+        make(QStringLiteral("100%2 sure/") + start[i] + QStringLiteral(".mp3"),
+            id3v23Tag({{"TIT2", titles[i].toUtf8()}}) + mpegFrames());
+    m_list.LoadFromPath(folder);
+    ASSERT_EQ(m_list.Count(), 7);
+
+    const auto plan = PatternOperations::PlanRenames(
+        m_list, allFiles(m_list), QStringLiteral("<T>"), QString(), PatternOperations::TagChoice::ID3v2);
+    QStringList planned;
+    for (const auto &item : plan)
+        planned << QFileInfo(item.oldName).fileName() + u'>' + QFileInfo(item.newName).fileName();
+    EXPECT_EQ(planned,
+        (QStringList {
+            "a.mp3>b.mp3", "b.mp3>c.mp3", "p.mp3>q.mp3", "q.mp3>r.mp3", "r.mp3>p.mp3", "x.mp3>y.mp3", "y.mp3>x.mp3"}));
+    EXPECT_EQ(PatternOperations::ApplyRenames(plan), 7);
+    m_list.SaveChanges();
+    for (int i = 0; i < m_list.Count(); ++i)
+        EXPECT_FALSE(m_list.Item(i).TarOrFileError()) << m_list.Item(i).LastError().toStdString();
+    EXPECT_EQ(filesIn(folder), (QStringList {"b.mp3", "c.mp3", "p.mp3", "q.mp3", "r.mp3", "x.mp3", "y.mp3"}));
+    for (int i = 0; i < m_list.Count(); ++i)
+        EXPECT_EQ(m_list.Item(i).DiskFilename(), m_list.Item(i).Filename());
+
+    QStringList paths;
+    for (const QString &name : filesIn(folder))
+        paths << folder + u'/' + name;
+    const QMap<QString, QString> read = titlesByMutagen(paths);
+    if (read.isEmpty())
+        GTEST_SKIP() << "python3-mutagen is not installed: no check with mutagen";
+    for (auto it = read.cbegin(); it != read.cend(); ++it)
+        EXPECT_EQ(it.key(), it.value() + QStringLiteral(".mp3")) << "each file got the name its title gives";
+}
+
+// A rename that fails in the middle of a chain or a swap leaves the others where they were: no
+// file is replaced, the temporary name of a swap goes again, and each file keeps its pending
+// name for the next save.
+TEST_F(TaggedFileListTest, RenameChainOrSwapFailingHalfWayLosesNothing)
+{
+    make(QStringLiteral("a.mp3"), id3v23Tag({{"TIT2", "b"}}) + mpegFrames());
+    make(QStringLiteral("b.mp3"), id3v23Tag({{"TIT2", "c"}}) + mpegFrames());
+    make(QStringLiteral("x.mp3"), id3v23Tag({{"TIT2", "y"}}) + mpegFrames());
+    make(QStringLiteral("y.mp3"), id3v23Tag({{"TIT2", "x"}}) + mpegFrames());
+    m_list.LoadFromPath(m_dir.path());
+    ASSERT_EQ(names(), (QStringList {"a.mp3", "b.mp3", "x.mp3", "y.mp3"}));
+    PatternOperations::ApplyRenames(PatternOperations::PlanRenames(
+        m_list, allFiles(m_list), QStringLiteral("<T>"), QString(), PatternOperations::TagChoice::ID3v2));
+    // Someone else takes c.mp3 after the plan; y.mp3 turns out to be reached through a link.
+    make(QStringLiteral("c.mp3"), "someone else's");
+    m_list.Item(3).SetReachedThroughLink(true);
+
+    m_list.SaveChanges();
+    EXPECT_EQ(filesIn(m_dir.path()), (QStringList {"a.mp3", "b.mp3", "c.mp3", "x.mp3", "y.mp3"}));
+    EXPECT_EQ(TestSupport::readFile(m_dir.filePath(QStringLiteral("c.mp3"))), "someone else's");
+    for (int i = 0; i < m_list.Count(); ++i) {
+        const TTaggedFile &file = m_list.Item(i);
+        EXPECT_TRUE(file.TarOrFileError()) << i;
+        EXPECT_TRUE(file.FileChanged()) << i;
+        EXPECT_EQ(QFileInfo(file.DiskFilename()).fileName(), QStringList({"a.mp3", "b.mp3", "x.mp3", "y.mp3"})[i]);
+    }
+    const QMap<QString, QString> read
+        = titlesByMutagen({m_dir.filePath(QStringLiteral("a.mp3")), m_dir.filePath(QStringLiteral("b.mp3")),
+            m_dir.filePath(QStringLiteral("x.mp3")), m_dir.filePath(QStringLiteral("y.mp3"))});
+    if (!read.isEmpty()) {
+        EXPECT_EQ(read, (QMap<QString, QString> {{"a.mp3", "b"}, {"b.mp3", "c"}, {"x.mp3", "y"}, {"y.mp3", "x"}}));
+    }
+
+    // Once c.mp3 is gone the chain goes through.
+    QFile::remove(m_dir.filePath(QStringLiteral("c.mp3")));
+    m_list.Item(3).SetReachedThroughLink(false);
+    m_list.SaveChanges();
+    EXPECT_EQ(filesIn(m_dir.path()), (QStringList {"b.mp3", "c.mp3", "x.mp3", "y.mp3"}));
+    for (int i = 0; i < m_list.Count(); ++i)
+        EXPECT_FALSE(m_list.Item(i).TarOrFileError()) << m_list.Item(i).LastError().toStdString();
+}
+
+// The folders of a move come from the pattern's boundaries only, and stay below the target
+// folder also where a folder on the way is a symbolic link.
+TEST_F(TaggedFileListTest, RenamePlanKeepsMovesBelowTheTargetFolder)
+{
+    using PatternOperations::TRenameOutcome;
+    QTemporaryDir outside;
+    QTemporaryDir target;
+    QDir(target.path()).mkdir(QStringLiteral("Real"));
+    ASSERT_TRUE(QFile::link(outside.path(), target.filePath(QStringLiteral("Away"))));
+    ASSERT_TRUE(QFile::link(target.filePath(QStringLiteral("Real")), target.filePath(QStringLiteral("Inside"))));
+    ASSERT_TRUE(QFile::link(target.filePath(QStringLiteral("gone")), target.filePath(QStringLiteral("Dangling"))));
+    const struct
+    {
+        const char *artist;
+        const char *album;
+        TRenameOutcome outcome;
+        const char *newName; // below the target
+    } cases[] = {
+        {"AC\\DC", "x\\..\\y", TRenameOutcome::Renamed, "AC-DC/x-..-y/Song.mp3"},
+        {"a/../..", "..", TRenameOutcome::Renamed, "a-..-../__/Song.mp3"},
+        {"???", "Live", TRenameOutcome::EmptyName, ""}, // nothing is left once cleaned
+        {"Away", "Live", TRenameOutcome::LeavesTarget, ""},
+        {"Dangling", "Live", TRenameOutcome::LeavesTarget, ""},
+        {"Inside", "Live", TRenameOutcome::Renamed, "Inside/Live/Song.mp3"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        make(QStringLiteral("%1.mp3").arg(i),
+            id3v23Tag({{"TPE1", cases[i].artist}, {"TALB", cases[i].album}, {"TIT2", "Song"}}) + mpegFrames());
+    m_list.LoadFromPath(m_dir.path());
+
+    const auto plan = PatternOperations::PlanRenames(
+        m_list, allFiles(m_list), QStringLiteral("<A>/<B>\\<T>"), target.path(), PatternOperations::TagChoice::ID3v2);
+    ASSERT_EQ(plan.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(plan[i].outcome, cases[i].outcome) << cases[i].artist;
+        const QString expected = *cases[i].newName ? target.filePath(QString::fromUtf8(cases[i].newName)) : QString();
+        EXPECT_EQ(plan[i].newName, expected) << cases[i].artist;
+    }
+    PatternOperations::ApplyRenames(plan);
+    m_list.SaveChanges();
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+    EXPECT_TRUE(QFile::exists(target.filePath(QStringLiteral("Real/Live/Song.mp3"))));
+    EXPECT_TRUE(QFile::exists(target.filePath(QStringLiteral("AC-DC/x-..-y/Song.mp3"))));
+}
+
+// Names and folders are cut to 255 bytes of UTF-8 between whole characters, and the file
+// system takes them.
+TEST_F(TaggedFileListTest, RenamePlanCutsPartsToBytesBetweenCharacters)
+{
+    const QString e(300, QChar(0xe9)); // 2 bytes each
+    QString faces;
+    for (int i = 0; i < 100; ++i)
+        faces += QString::fromUtf8("\xF0\x9F\x98\x80"); // 4 bytes each, a surrogate pair
+    make(QStringLiteral("a.mp3"), id3v23Tag({{"TIT2", "a"}}) + mpegFrames());
+    make(QStringLiteral("b.mp3"), id3v23Tag({{"TIT2", "b"}}) + mpegFrames());
+    m_list.LoadFromPath(m_dir.path());
+    for (int i = 0; i < 2; ++i) {
+        m_list.Item(i).TagID3v2().SetArtist(e);
+        m_list.Item(i).TagID3v2().SetTitle(i == 0 ? faces : e);
+    }
+    QTemporaryDir target;
+
+    const auto plan = PatternOperations::PlanRenames(
+        m_list, allFiles(m_list), QStringLiteral("<A>\\<T>"), target.path(), PatternOperations::TagChoice::ID3v2);
+    ASSERT_EQ(plan.size(), 2u);
+    const QString folder = target.path() + u'/' + e.left(127) + u'/';
+    EXPECT_EQ(plan[0].newName, folder + faces.left(2 * 62) + QStringLiteral(".mp3"));
+    EXPECT_EQ(plan[1].newName, folder + e.left(125) + QStringLiteral(".mp3"));
+    EXPECT_TRUE(plan[0].trimmed && plan[1].trimmed);
+    PatternOperations::ApplyRenames(plan);
+    m_list.SaveChanges();
+    for (int i = 0; i < m_list.Count(); ++i) {
+        EXPECT_FALSE(m_list.Item(i).TarOrFileError()) << m_list.Item(i).LastError().toStdString();
+        EXPECT_TRUE(QFile::exists(plan[size_t(i)].newName));
+    }
+}
+
+// What is on disk under a candidate name: a link counts even when it leads nowhere; the file
+// itself under another spelling (here another hard link of it) does not.
+TEST_F(TaggedFileListTest, RenamePlanLooksAtWhatIsOnDisk)
+{
+    const QString a = make(QStringLiteral("a.mp3"), id3v23Tag({{"TIT2", "A"}}) + mpegFrames());
+    make(QStringLiteral("b.mp3"), id3v23Tag({{"TIT2", "Link"}}) + mpegFrames());
+    m_list.LoadFromPath(m_dir.path());
+    ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(m_dir.filePath(QStringLiteral("A.mp3")))), 0);
+    ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("nowhere")), m_dir.filePath(QStringLiteral("Link.mp3"))));
+
+    const auto plan = PatternOperations::PlanRenames(
+        m_list, allFiles(m_list), QStringLiteral("<T>"), QString(), PatternOperations::TagChoice::ID3v2);
+    EXPECT_EQ(QFileInfo(plan[0].newName).fileName(), QStringLiteral("A.mp3"));
+    EXPECT_EQ(QFileInfo(plan[1].newName).fileName(), QStringLiteral("Link (2).mp3"));
+    PatternOperations::ApplyRenames(plan);
+    m_list.SaveChanges();
+    for (int i = 0; i < m_list.Count(); ++i)
+        EXPECT_FALSE(m_list.Item(i).TarOrFileError()) << m_list.Item(i).LastError().toStdString();
+    EXPECT_EQ(filesIn(m_dir.path()), (QStringList {"A.mp3", "Link (2).mp3", "Link.mp3"}));
 }
 
 TEST_F(TaggedFileListTest, FillPlanReadsValuesForTheTagsOfEachFormat)

@@ -9,6 +9,7 @@ Prints "PORT <n>" once it listens. Routes:
   /slow                 waits --slow seconds before answering
   /endless              an answer without a length that never ends
   /announced-huge       announces 1 GB and sends a little
+  /gzipped              100000 bytes sent gzip-compressed
   /fixture/<name>       a file of the first fixture folder that has it
   /ws/2/artist/, /ws/2/release/
                         recorded web-service answers (see service_answer)
@@ -16,6 +17,7 @@ Prints "PORT <n>" once it listens. Routes:
 Anything else is a 404 with an error page.
 """
 import argparse
+import gzip
 import os
 import ssl
 import sys
@@ -25,6 +27,10 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 ERROR_PAGE = b"<html><head><title>Error</title></head><body><h1>Not here</h1></body></html>"
+
+# How the web service words a refusal.
+SERVICE_ERROR = (b'<?xml version="1.0" encoding="UTF-8"?><error><text>Invalid query: bad syntax</text>'
+                 b'<text>For usage, please see the documentation.</text></error>')
 
 log = []
 log_lock = threading.Lock()
@@ -61,6 +67,8 @@ class Handler(BaseHTTPRequestHandler):
         text = urllib.parse.unquote_plus(query)
         if "FAIL503" in text:
             return self.answer(503, ERROR_PAGE)
+        if "FAIL400" in text:
+            return self.answer(400, SERVICE_ERROR, "application/xml")
         if "NOTXML" in text:
             return self.answer(200, ERROR_PAGE)
         if "BROKEN" in text:
@@ -116,6 +124,9 @@ class Handler(BaseHTTPRequestHandler):
                 pass
             self.close_connection = True
             return
+        if path == "/gzipped":
+            # 100000 bytes that travel as a few hundred, announced with their compressed length.
+            return self.answer(200, gzip.compress(b"z" * 100000), "text/plain", headers=[("Content-Encoding", "gzip")])
         if path.startswith("/fixture/"):
             name = os.path.basename(path[len("/fixture/"):])
             if self.fixture_path(name):
