@@ -1,6 +1,7 @@
 // The verbs that work on a whole folder: list, autocorrect, rename, fromname.
 #include "CliSupport.h"
 #include "Commands.h"
+#include "FolderSupport.h"
 #include "TagJson.h"
 
 #include "session/Session.h"
@@ -20,24 +21,6 @@
 
 namespace Cli {
 namespace {
-
-struct FolderOptions
-{
-    QString folder;
-    QString pattern;
-    bool recursive = false;
-    bool json = false;
-    bool autocorrect = false;
-    bool save = false;
-    bool acceptArtistData = false;
-    QStringList only;
-    QString target;
-    PatternOperations::TagChoice tag = PatternOperations::TagChoice::ID3v2;
-    bool id3v1 = false;
-    bool id3v2 = false;
-    bool vorbis = false;
-    unsigned threads = 0; // 0: one per processor
-};
 
 // Why `name` names no folder the verbs can work on.
 QString whyNoFolder(const QString &name, const QFileInfo &folder)
@@ -126,102 +109,6 @@ std::optional<FolderOptions> parseOptions(
     if (options.target.isEmpty())
         options.target = options.folder;
     return options;
-}
-
-// The session's file list with the databases of the data folder and the stored correction
-// switches, loaded from the folder.
-TTaggedFileList &loadFolder(TSession &session, const FolderOptions &options)
-{
-    TTaggedFileList &list = session.FileList();
-    session.LoadCorrectionSwitches();
-    session.SetUnknownArtistPolicy(
-        options.acceptArtistData ? TSession::TUnknownArtistPolicy::Accept : TSession::TUnknownArtistPolicy::Ignore);
-    list.Recursive = options.recursive;
-    list.LoadThreads = options.threads;
-    ProgressBar progress(QStringLiteral("Loading"));
-    list.OnTagLoadProgress = [&progress](int current, int max, const QString &name) { progress(current, max, name); };
-    list.LoadFromPath(options.folder);
-    list.OnTagLoadProgress = nullptr;
-    // JSON lines stay parseable: the note goes with the messages then.
-    QTextStream &notes = options.json ? err() : out();
-    for (const QString &file : list.UnreadableDatabaseFiles())
-        notes << "The artist database " << file << " could not be read; it was left as it is.\n";
-    return list;
-}
-
-// What each file's tags looked like, to show what an operation changed.
-struct Snapshot
-{
-    QStringList id3v1;
-    QString name;
-};
-
-std::vector<Snapshot> snapshot(const TTaggedFileList &list)
-{
-    std::vector<Snapshot> result;
-    for (int i = 0; i < list.Count(); ++i) {
-        Snapshot item;
-        list.Item(i).TagID3v1().ToDebugLines(item.id3v1);
-        item.name = list.Item(i).Filename();
-        result.push_back(item);
-    }
-    return result;
-}
-
-// Prints, per changed file, the ID3v1 fields that differ, the ID3v2 and Vorbis change histories
-// (oldest first) and a pending rename.
-void printChanges(const TTaggedFileList &list, const std::vector<Snapshot> &before)
-{
-    QTextStream &stream = out();
-    int changed = 0;
-    for (int i = 0; i < list.Count(); ++i) {
-        const TTaggedFile &file = list.Item(i);
-        QStringList lines;
-        QStringList id3v1;
-        file.TagID3v1().ToDebugLines(id3v1);
-        for (const QString &line : id3v1)
-            if (!before[size_t(i)].id3v1.contains(line))
-                lines << QStringLiteral("ID3v1: ") + line;
-        const QStringList id3v2(file.TagID3v2().ChangeHistory().rbegin(), file.TagID3v2().ChangeHistory().rend());
-        for (const QString &line : id3v2)
-            lines << QStringLiteral("ID3v2: ") + line;
-        const QStringList vorbis(file.TagVorbis().ChangeHistory().rbegin(), file.TagVorbis().ChangeHistory().rend());
-        for (const QString &line : vorbis)
-            lines << QStringLiteral("Vorbis: ") + line;
-        if (file.Filename() != file.DiskFilename())
-            lines << QStringLiteral("rename: %1 -> %2").arg(file.DiskFilename(), file.Filename());
-        if (lines.isEmpty())
-            continue;
-        ++changed;
-        stream << before[size_t(i)].name << '\n';
-        for (const QString &line : lines)
-            stream << "  " << line << '\n';
-    }
-    stream << changed << " of " << list.Count() << " files changed.\n";
-}
-
-// Saves every change, removes the folders the moves emptied and lists the files that failed.
-int saveAll(TTaggedFileList &list)
-{
-    {
-        ProgressBar progress(QStringLiteral("Saving"));
-        // Disconnects with the bar, even when the save throws.
-        const QObject connectedWhileShown;
-        QObject::connect(list.Events(), &TTaggedFileListEvents::SaveProgress, &connectedWhileShown,
-            [&progress](int current, int max, const QString &name) { progress(current, max, name); });
-        list.SaveChanges();
-    }
-    list.RemoveEmptyFolders();
-    for (int i = 0; i < list.Count(); ++i)
-        for (const QString &notice : list.Item(i).SaveNotices())
-            out() << list.Item(i).DiskFilename() << ": " << notice << '\n';
-    FailureList failures;
-    for (int i = 0; i < list.Count(); ++i)
-        for (const QString &error : list.Item(i).Errors())
-            failures.add(list.Item(i).DiskFilename(), error);
-    if (failures.isEmpty())
-        out() << "Saved.\n";
-    return failures.finish(list.Count());
 }
 
 // 1 when the load had to leave folders or files out (the message hook has said which), else 0.

@@ -54,8 +54,11 @@ const std::array verbs = {
         "fetch URL [-o FILE]\n"
         "      Downloads an http, https or ftp address or a local file to standard output or FILE."},
     Verb {"script", Cli::runScript,
-        "script run FILE.trpas\n"
-        "      Compiles and runs a Pascal Script; ShowMessage and WriteLn print a line."},
+        "script run FILE.trpas [--folder DIR] [-r] [--autocorrect] [--save]\n"
+        "      Compiles and runs a Pascal Script with Files bound to the files of DIR (loaded as list\n"
+        "      does; none without --folder). ShowMessage and WriteLn print a line. Files are written\n"
+        "      when the script calls SaveChanges, and at the end with --save; otherwise the changes\n"
+        "      are printed. A run-time error writes nothing more and exits with 1."},
 };
 
 // What the core would show in a box goes to standard error, so that standard output stays the

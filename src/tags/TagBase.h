@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Lifetime.h"
 #include "TagTypes.h"
 
 #include <QString>
@@ -60,6 +61,10 @@ public:
     // ERangeError. Sets neither Changed nor TagExists.
     virtual void SetTrackString(const QString &value);
     virtual void SetYear(quint32 value);
+
+    // Expires when this object is destroyed.
+    std::weak_ptr<const void> LifetimeToken() const { return m_lifetime.Token(); }
+    const TLifetime &Lifetime() const { return m_lifetime; }
 
     bool Changed() const { return m_changed; }
     void SetChanged(bool value) { m_changed = value; }
@@ -154,4 +159,5 @@ protected:
     quint32 m_trackNo = 0;
     quint32 m_year = 0;
     bool m_tagExists = false;
+    TLifetime m_lifetime;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Lifetime.h"
 #include "TagTypes.h"
 
 #include <QString>
@@ -33,6 +34,9 @@ public:
     TTaggedFile &operator=(const TTaggedFile &) = delete;
 
     TTaggedFileList *Owner() const { return m_owner; }
+    // Expires when this object is destroyed.
+    std::weak_ptr<const void> LifetimeToken() const { return m_lifetime.Token(); }
+    const TLifetime &Lifetime() const { return m_lifetime; }
 
     // Copies the owner list, the two ID3 tags and the file name of `source`.
     void Assign(const TTaggedFile &source);
@@ -173,6 +177,7 @@ private:
     void runCorrections(bool firstPart);
 
     TTaggedFileList *m_owner;
+    TLifetime m_lifetime;
     // The list whose files this is, set when it joins; files being read on a loading thread, and
     // files of no list, have none.
     TTaggedFileList *m_listedIn = nullptr;

@@ -55,6 +55,15 @@ TTaggedFileList::TTaggedFileList(const QString &infoPath)
     loadOrSeedDatabases();
 }
 
+TTaggedFileList::TTaggedFileList(TWithoutDatabases)
+    : m_withoutDatabases(true)
+    , m_events(std::make_unique<TTaggedFileListEvents>())
+    , m_artistLinks(std::make_unique<TArtistLinkDatabase>())
+    , m_artistGenres(std::make_unique<TArtistGenreDatabase>())
+{
+    setDefaults();
+}
+
 TTaggedFileList::~TTaggedFileList()
 {
     // Its threads first: they read into entries that name this list as their owner.
@@ -113,6 +122,26 @@ void TTaggedFileList::Clear()
     m_byIdentity.clear();
     m_loadProblems.clear();
     emit m_events->FilesCleared();
+}
+
+void TTaggedFileList::Delete(int index)
+{
+    refuseWhileBusy("Delete");
+    if (index < 0 || index >= Count())
+        throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+    TTaggedFile *file = m_files[size_t(index)].get();
+    for (auto it = m_byIdentity.begin(); it != m_byIdentity.end();) {
+        if (it.value() == file)
+            it = m_byIdentity.erase(it);
+        else
+            ++it;
+    }
+    m_files.erase(m_files.begin() + index);
+    m_filenameIndex.Invalidate();
+    // Views have no signal for one file leaving: they see the list anew.
+    emit m_events->FilesCleared();
+    if (Count() > 0)
+        emit m_events->FilesAdded(0, Count() - 1);
 }
 
 void TTaggedFileList::refuseWhileBusy(const char *operation) const
@@ -696,7 +725,7 @@ bool saveDatabase(const Database &database, const QString &fileName, const QStri
 
 bool TTaggedFileList::SaveArtistURLList()
 {
-    if (!m_unreadableLinksFile.isEmpty())
+    if (m_withoutDatabases || !m_unreadableLinksFile.isEmpty())
         return false;
     QDir().mkpath(m_tagCompleteInfoPath);
     return saveDatabase(*m_artistLinks, m_tagCompleteInfoPath + UrlsFile, QStringLiteral("artist link database"));
@@ -704,7 +733,7 @@ bool TTaggedFileList::SaveArtistURLList()
 
 bool TTaggedFileList::SaveArtistGenreList()
 {
-    if (!m_unreadableGenresFile.isEmpty())
+    if (m_withoutDatabases || !m_unreadableGenresFile.isEmpty())
         return false;
     QDir().mkpath(m_tagCompleteInfoPath);
     return saveDatabase(*m_artistGenres, m_tagCompleteInfoPath + GenresFile, QStringLiteral("artist genre database"));
@@ -1010,7 +1039,7 @@ void TTaggedFileList::AutoCorrectAcrossFiles()
         emit m_events->FilesChanged(0, Count() - 1);
 }
 
-void TTaggedFileList::SaveChanges()
+void TTaggedFileList::SaveChanges(const std::function<bool()> &stop)
 {
     refuseWhileBusy("SaveChanges");
     // Files are saved by index: a slot of the signals below must not change the list under it.
@@ -1021,8 +1050,16 @@ void TTaggedFileList::SaveChanges()
         *m_runListings = {};
     const int total = Count();
     const std::vector<int> order = saveOrder();
+    bool stopped = false;
     for (int done = 0; done < total; ++done) {
         const int i = order[size_t(done)];
+        if (stopped || (stop && stop())) {
+            // The files not saved keep their changes in memory; one that stepped aside for a ring
+            // of renames takes its name back.
+            stopped = true;
+            Item(i).stepBack();
+            continue;
+        }
         TTaggedFile &file = Item(i);
         emit m_events->SaveProgress(done, total, file.DiskFilename());
         const bool pending = file.TagOrFileChanged();

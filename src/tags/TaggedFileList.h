@@ -45,6 +45,12 @@ public:
     // `infoPath` is the folder of the artist databases (the program's folder when empty); a
     // missing database file is seeded with examples and saved.
     explicit TTaggedFileList(const QString &infoPath = QString());
+    // A list of its own (one a script makes): its artist databases start empty, live in memory
+    // only and are never seeded, read or saved; TagCompleteInfoPath is empty.
+    struct TWithoutDatabases
+    {
+    };
+    explicit TTaggedFileList(TWithoutDatabases);
     // Cancels a background load and waits for its threads.
     ~TTaggedFileList();
     TTaggedFileList(const TTaggedFileList &) = delete;
@@ -56,6 +62,11 @@ public:
     int IndexOf(const TTaggedFile *file) const;
     TTaggedFile &Add();
     void Clear();
+    // Removes file `index` from the list (nothing happens on disk); throws for a bad index.
+    void Delete(int index);
+    // Expires when this object is destroyed.
+    std::weak_ptr<const void> LifetimeToken() const { return m_lifetime.Token(); }
+    const TLifetime &Lifetime() const { return m_lifetime; }
 
     TTaggedFile *FindFilename(const QString &fileName) const;
     TTaggedFile *FindFilenameOnly(const QString &fileName) const;
@@ -140,12 +151,15 @@ public:
     // still has on disk waits until that one has moved (a chain of renames); in a ring of such
     // renames (a swap) one file first steps aside to a temporary name. No rename replaces a file.
     // Each file's progress and outcome are signalled (Events()) with its index.
-    void SaveChanges();
+    // `stop`, when given, is asked before each file: once it says yes, the files not yet saved
+    // keep their changes in memory (every file is written whole or not at all).
+    void SaveChanges(const std::function<bool()> &stop = {});
     // Removes the folders below BasePath that the moves of the last SaveChanges left empty, and
     // then their parents while they are empty. Folders that were empty before are left alone.
     void RemoveEmptyFolders();
 
-    // Neither writes over a database file that could not be loaded (see UnreadableDatabaseFiles).
+    // Neither writes over a database file that could not be loaded (see UnreadableDatabaseFiles),
+    // nor anything for a list without databases.
     // True when the file was written; a failure to write has been told through the message hook.
     bool SaveArtistURLList();
     bool SaveArtistGenreList();
@@ -277,6 +291,8 @@ private:
     template <typename Compare>
     void sortFiles(Compare compare, Qt::SortOrder order);
 
+    TLifetime m_lifetime;
+    bool m_withoutDatabases = false;
     std::unique_ptr<TTaggedFileListEvents> m_events;
     std::vector<std::unique_ptr<TTaggedFile>> m_files;
     // FindFilenameOnly asks it; built on demand, hence mutable.

@@ -53,6 +53,8 @@ const HostFunction &MemberSite::resolve(Runtime &rt, const ClassInfo *cls)
 void callHost(Runtime &rt, const HostFunction &function, ScriptObject *self, std::vector<ExprPtr> &args,
     const std::vector<Param> &params, Expr *extra, Value &out, const ClassInfo *target)
 {
+    // A script of host calls only (no loop, no routine) stops at the next call too.
+    rt.checkInterrupt();
     const int n = int(args.size()) + (extra ? 1 : 0);
     StackSlots reserved(rt, n + 1);
     Value *tmp = reserved.base();
@@ -77,8 +79,22 @@ void callHost(Runtime &rt, const HostFunction &function, ScriptObject *self, std
         argv[n - 1] = &tmp[n - 1];
     }
     HostCall call(rt, self, argv, n, tmp[n], target);
+    // Objects that mirror host data: Self and the object arguments.
+    ScriptObject *mirrored[9];
+    int mirroredCount = 0;
+    if (self)
+        mirrored[mirroredCount++] = self;
+    for (size_t i = 0; i < args.size() && mirroredCount < 9; ++i)
+        if (i < params.size() && params[i].type && params[i].type->kind == TypeKind::Class)
+            if (ScriptObject *o = objectOf(*argv[i]); o && !o->isFreed())
+                mirrored[mirroredCount++] = o;
     try {
+        for (int i = 0; i < mirroredCount; ++i)
+            mirrored[i]->beforeHostCall();
         function(call);
+        for (int i = 0; i < mirroredCount; ++i)
+            if (!mirrored[i]->isFreed())
+                mirrored[i]->afterHostCall();
     } catch (const ::Exception &e) {
         raise(ErrorKind::Exception, e.message());
     } catch (const std::bad_alloc &) {

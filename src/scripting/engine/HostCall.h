@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <typeinfo>
 
 // What a host routine sees of a call from a script, and the table that binds declared routines
 // and members to C++ callables by name.
@@ -38,7 +39,7 @@ public:
     template <class T>
     T *objectAs(int index) const
     {
-        auto *wrapper = dynamic_cast<HostObject<T> *>(object(index));
+        auto *wrapper = hostObject<T>(object(index));
         return wrapper ? wrapper->object() : nullptr;
     }
 
@@ -47,7 +48,7 @@ public:
     template <class T>
     T *self() const
     {
-        auto *wrapper = dynamic_cast<HostObject<T> *>(m_self);
+        auto *wrapper = hostObject<T>(m_self);
         T *object = wrapper ? wrapper->object() : nullptr;
         if (!object)
             raise(ErrorKind::NullPointerException);
@@ -65,6 +66,15 @@ public:
     void setResult(std::shared_ptr<ScriptObject> object) const { m_result.h = std::move(object); }
 
 private:
+    // The wrapper of a T; most are exactly HostObject<T>, which needs no search of the hierarchy.
+    template <class T>
+    static HostObject<T> *hostObject(ScriptObject *object)
+    {
+        if (object && typeid(*object) == typeid(HostObject<T>))
+            return static_cast<HostObject<T> *>(object);
+        return dynamic_cast<HostObject<T> *>(object);
+    }
+
     Runtime &m_rt;
     ScriptObject *m_self;
     Value *const *m_argv;

@@ -1,5 +1,6 @@
 #include "StandardClasses.h"
 
+#include "ScriptStreams.h"
 #include "ScriptStringList.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
@@ -166,6 +167,7 @@ void installStandardClasses(Declarations &d, Bindings &b)
         .method(QStringLiteral("procedure EndUpdate"))
         .property(QStringLiteral("Count: Integer"), PropertyAccess::Read)
         .property(QStringLiteral("Items[Index: Integer]: TCollectionItem"), PropertyAccess::ReadWrite);
+    installStreamClasses(d, b);
 
     // TObject
     b.bind(QStringLiteral("tobject.create"),

@@ -85,7 +85,19 @@ public:
 
     const ClassInfo *classInfo() const { return m_class; }
     bool ownedByScript() const { return m_owned; }
-    bool isFreed() const { return m_freed; }
+    // Freed by the script, or gone on the host's side (see setLifetime).
+    bool isFreed() const { return m_freed || (m_tracked && m_lifetime.expired()); }
+    // A host object the host may destroy while the script still refers to it: once `token`
+    // expires, every use of this object is a run-time error instead of a use of freed memory.
+    void setLifetime(std::weak_ptr<const void> token)
+    {
+        m_lifetime = std::move(token);
+        m_tracked = true;
+    }
+    // Around each host call that gets this object as Self or as an argument: an object that
+    // mirrors host data takes it in before and gives changes back after.
+    virtual void beforeHostCall() { }
+    virtual void afterHostCall() { }
     // Releases what the object holds; afterwards every use is a run-time error.
     void release()
     {
@@ -103,6 +115,8 @@ private:
     const ClassInfo *m_class;
     bool m_owned;
     bool m_freed = false;
+    bool m_tracked = false;
+    std::weak_ptr<const void> m_lifetime;
 };
 
 // A script object wrapping a C++ object of type T, owned by the script or borrowed from the host.
@@ -114,6 +128,12 @@ public:
         : ScriptObject(cls, ownedByScript)
         , m_object(object)
     { }
+    // Owned by the script through `keeper`, which holds `object` (or what `object` is part of).
+    HostObject(const ClassInfo *cls, T *object, std::shared_ptr<void> keeper)
+        : ScriptObject(cls, true)
+        , m_object(object)
+        , m_keeper(std::move(keeper))
+    { }
     ~HostObject() override { HostObject::destroyNative(); }
 
     T *object() const { return isFreed() ? nullptr : m_object; }
@@ -122,13 +142,16 @@ public:
 protected:
     void destroyNative() override
     {
-        if (ownedByScript())
+        if (m_keeper)
+            m_keeper.reset();
+        else if (ownedByScript())
             delete m_object;
         m_object = nullptr;
     }
 
 private:
     T *m_object;
+    std::shared_ptr<void> m_keeper;
 };
 
 inline ScriptObject *objectOf(const Value &v)

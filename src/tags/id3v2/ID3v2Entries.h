@@ -1,10 +1,12 @@
 #pragma once
 
 #include "ID3v2Support.h"
+#include "tags/Lifetime.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -33,6 +35,13 @@ public:
     T &Items(qsizetype index) { return *m_items.at(size_t(index)); }
     const T &Items(qsizetype index) const { return *m_items.at(size_t(index)); }
     void Delete(qsizetype index) { m_items.erase(m_items.begin() + index); }
+    // Moves the entry at `from` to `to`, the entries between shifting by one.
+    void Move(qsizetype from, qsizetype to)
+    {
+        auto entry = std::move(m_items.at(size_t(from)));
+        m_items.erase(m_items.begin() + from);
+        m_items.insert(m_items.begin() + std::clamp<qsizetype>(to, 0, Count()), std::move(entry));
+    }
     void Clear() { m_items.clear(); }
     qsizetype IndexOf(const T *entry) const
     {
@@ -97,8 +106,12 @@ public:
     void Assign(const TID3v2Text &source);
 
     TTagID3v2 &OwnerTag() const;
+    // Expires when this object is destroyed.
+    std::weak_ptr<const void> LifetimeToken() const { return m_lifetime.Token(); }
+    const TLifetime &Lifetime() const { return m_lifetime; }
 
 private:
+    TLifetime m_lifetime;
     TID3v2TextList *m_list;
     QString m_contentDescriptor;
     QByteArray m_language;
@@ -182,11 +195,15 @@ public:
     void FileMoved(const QString &fileName);
 
     TTagID3v2 &OwnerTag() const;
+    // Expires when this object is destroyed.
+    std::weak_ptr<const void> LifetimeToken() const { return m_lifetime.Token(); }
+    const TLifetime &Lifetime() const { return m_lifetime; }
 
     // Pictures smaller than this stay in memory.
     static constexpr quint32 FileBackedMinimum = 4096;
 
 private:
+    TLifetime m_lifetime;
     struct FileSource
     {
         QString path;
@@ -248,8 +265,12 @@ public:
     void Assign(const TID3v2UnknownData &source);
 
     TTagID3v2 &OwnerTag() const;
+    // Expires when this object is destroyed.
+    std::weak_ptr<const void> LifetimeToken() const { return m_lifetime.Token(); }
+    const TLifetime &Lifetime() const { return m_lifetime; }
 
 private:
+    TLifetime m_lifetime;
     TID3v2UnknownDataList *m_list;
     QByteArray m_tagName;
     QByteArray m_data;

@@ -1022,3 +1022,47 @@ TEST_F(TaggedFileListTest, FillPlanReadsValuesForTheTagsOfEachFormat)
     EXPECT_FALSE(m_list.Item(1).TagID3v2().TagExists());
     EXPECT_EQ(m_list.Item(2).TagWave().GetTitle(), QStringLiteral("Wave"));
 }
+
+namespace {
+
+// A file leaves the list and its name index; a load of the folder lists it again, once.
+TEST_F(TaggedFileListTest, DeleteRemovesOneFile)
+{
+    make(QStringLiteral("a.mp3"));
+    make(QStringLiteral("b.mp3"));
+    make(QStringLiteral("c.mp3"));
+    m_list.LoadFromPath(m_dir.path());
+    ASSERT_EQ(m_list.FindFilenameOnly(QStringLiteral("c.mp3")), &m_list.Item(2));
+    QSignalSpy cleared(m_list.Events(), &TTaggedFileListEvents::FilesCleared);
+    QSignalSpy added(m_list.Events(), &TTaggedFileListEvents::FilesAdded);
+    const auto lifetime = m_list.Item(1).LifetimeToken();
+    m_list.Delete(1);
+    EXPECT_TRUE(lifetime.expired());
+    EXPECT_EQ(names(), (QStringList {"a.mp3", "c.mp3"}));
+    EXPECT_EQ(m_list.FindFilenameOnly(QStringLiteral("b.mp3")), nullptr);
+    EXPECT_EQ(m_list.FindFilenameOnly(QStringLiteral("c.mp3")), &m_list.Item(1));
+    EXPECT_EQ(cleared.count(), 1);
+    ASSERT_EQ(added.count(), 1);
+    EXPECT_EQ(added.at(0), (QVariantList {0, 1}));
+    EXPECT_THROW(m_list.Delete(2), Exception);
+    EXPECT_THROW(m_list.Delete(-1), Exception);
+    m_list.AddFromFilemask(m_dir.filePath(QStringLiteral("*.mp3")));
+    EXPECT_EQ(names(), (QStringList {"a.mp3", "c.mp3", "b.mp3"}));
+}
+
+// A list without databases reads, seeds and saves none, wherever TagCompleteInfoPath points.
+TEST(TaggedFileListWithoutDatabases, TouchesNoDatabaseFile)
+{
+    QTemporaryDir folder;
+    TTaggedFileList list {TTaggedFileList::TWithoutDatabases {}};
+    EXPECT_EQ(list.TagCompleteInfoPath(), QString());
+    EXPECT_EQ(list.AutoAddArtistURLList().Count(), 0);
+    EXPECT_EQ(list.AutoCorrectArtistGenreList().Count(), 0);
+    list.AutoCorrectArtistGenreList().AddArtist(QStringLiteral("A"), QStringLiteral("Pop"));
+    list.SetTagCompleteInfoPath(folder.path() + u'/');
+    EXPECT_FALSE(list.SaveArtistGenreList());
+    EXPECT_FALSE(list.SaveArtistURLList());
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+} // namespace
