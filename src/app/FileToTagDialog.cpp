@@ -158,24 +158,17 @@ bool TformFileToTag::Execute(QString &format, bool &useID3v1, bool &useID3v2, bo
 
 QStringList TformFileToTag::Formats() const
 {
-    QStringList formats;
-    for (int i = 0; i < m_format->count(); ++i)
-        formats << m_format->itemText(i);
-    return formats;
+    return FormatItems(*m_format);
 }
 
 void TformFileToTag::SetFormats(const QStringList &formats)
 {
-    const QString text = m_format->currentText();
-    m_format->clear();
-    m_format->addItems(formats);
-    m_format->setEditText(text);
+    SetFormatItems(*m_format, formats);
 }
 
 void TformFileToTag::AddFormat(const QString &format)
 {
-    if (m_format->findText(format, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
-        m_format->addItem(format);
+    AddFormatItem(*m_format, format);
 }
 
 void TformFileToTag::formatChanged()

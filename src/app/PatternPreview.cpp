@@ -43,6 +43,28 @@ QComboBox *MakeFormatCombo(QWidget *parent, const QStringList &items)
     return combo;
 }
 
+QStringList FormatItems(const QComboBox &combo)
+{
+    QStringList formats;
+    for (int i = 0; i < combo.count(); ++i)
+        formats << combo.itemText(i);
+    return formats;
+}
+
+void SetFormatItems(QComboBox &combo, const QStringList &formats)
+{
+    const QString text = combo.currentText();
+    combo.clear();
+    combo.addItems(formats);
+    combo.setEditText(text);
+}
+
+void AddFormatItem(QComboBox &combo, const QString &format)
+{
+    if (combo.findText(format, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+        combo.addItem(format);
+}
+
 void TPreviewModel::SetRows(const QStringList &headers, std::vector<TRow> rows)
 {
     beginResetModel();

@@ -36,6 +36,11 @@ QLabel *MakePlainLabel(QWidget *parent, const char *name, const QString &text = 
 
 // An editable combo box of patterns whose items the user's own patterns are added to.
 QComboBox *MakeFormatCombo(QWidget *parent, const QStringList &items);
+// The patterns of such a combo box; setting them keeps the text being edited.
+QStringList FormatItems(const QComboBox &combo);
+void SetFormatItems(QComboBox &combo, const QStringList &formats);
+// Adds `format` unless the list holds it already.
+void AddFormatItem(QComboBox &combo, const QString &format);
 
 // The preview's rows: what each file would become. Read-only, one row per file.
 class TPreviewModel : public QAbstractTableModel

@@ -149,24 +149,17 @@ bool TformRenaming::Execute(QString &targetFolder, QString &format, quint8 &tagV
 
 QStringList TformRenaming::Formats() const
 {
-    QStringList formats;
-    for (int i = 0; i < m_format->count(); ++i)
-        formats << m_format->itemText(i);
-    return formats;
+    return FormatItems(*m_format);
 }
 
 void TformRenaming::SetFormats(const QStringList &formats)
 {
-    const QString text = m_format->currentText();
-    m_format->clear();
-    m_format->addItems(formats);
-    m_format->setEditText(text);
+    SetFormatItems(*m_format, formats);
 }
 
 void TformRenaming::AddFormat(const QString &format)
 {
-    if (m_format->findText(format, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
-        m_format->addItem(format);
+    AddFormatItem(*m_format, format);
 }
 
 quint8 TformRenaming::tagVersion() const
