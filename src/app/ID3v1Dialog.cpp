@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace {
 
 constexpr int TextLength = 30;
@@ -297,10 +299,13 @@ QList<TTaggedFile *> EditID3v1OfSelection(QWidget &window, TformEditID3v1 &dialo
     const TID3v1EditValues shown = values;
     if (!dialog.EditMultiple(values))
         return {};
-    const QString texts[QuickDataFieldCount] = {values.artist, values.title, values.album,
-        QString::number(values.trackNo), QString::number(values.year), QString::number(values.genre), values.comment};
-    const QString shownTexts[QuickDataFieldCount] = {shown.artist, shown.title, shown.album,
-        QString::number(shown.trackNo), QString::number(shown.year), QString::number(shown.genre), shown.comment};
+    // The fields as texts, in the order of TQuickDataField.
+    auto textsOf = [](const TID3v1EditValues &v) {
+        return std::array<QString, QuickDataFieldCount> {v.artist, v.title, v.album, QString::number(v.trackNo),
+            QString::number(v.year), QString::number(v.genre), v.comment};
+    };
+    const auto texts = textsOf(values);
+    const auto shownTexts = textsOf(shown);
     for (int f = 0; f < QuickDataFieldCount; ++f) {
         // A value every file has and the user left alone changes nothing; set anew, a comment of
         // 30 characters would be cut to 28.
